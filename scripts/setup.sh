@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# Installs everything velmora needs to build on Debian 12, and nothing twice.
+#
+#   scripts/setup.sh            packages and JUCE, for building the plug-ins
+#   scripts/setup.sh --tests    also the test tools and Steinberg's VST3 validator source
+#
+# Sources that Debian 12 does not ship (JUCE 8, the VST3 SDK) come from Debian 13's
+# source packages through a private apt state under deps/, so the system's own apt
+# configuration is never touched. Every download is unpacked beside its final place and
+# only moved there once it is complete and checked, so an interrupted run never leaves
+# a half-unpacked tree that a later run would trust.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+deps="$root/deps"
+want_tests=0
+[[ "${1:-}" == "--tests" ]] && want_tests=1
+
+say()  { printf 'velmora setup: %s\n' "$*"; }
+fail() { printf 'velmora setup: error: %s\n' "$*" >&2; exit 1; }
+
+build_packages=(
+    build-essential cmake ninja-build pkg-config ccache dpkg-dev ca-certificates
+    libwebkit2gtk-4.1-dev libgtk-3-dev libasound2-dev libjack-jackd2-dev
+    libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxrandr-dev
+    libxinerama-dev libxcursor-dev libxcomposite-dev libgl1-mesa-dev
+    libjpeg-dev libpng-dev zlib1g-dev
+)
+test_packages=(
+    libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick
+    lilv-utils sox clang libclang-rt-14-dev
+)
+
+missing_packages() {
+    local p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || printf '%s\n' "$p"
+    done
+}
+
+install_packages() {
+    local missing
+    mapfile -t missing < <(missing_packages "$@")
+    ((${#missing[@]} == 0)) && return 0
+    [[ $(id -u) -eq 0 ]] || fail "missing Debian packages (run as root, or install them): ${missing[*]}"
+    say "installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q >/dev/null || fail "apt-get update failed; check the network and /etc/apt/sources.list"
+    apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null \
+        || fail "apt-get could not install: ${missing[*]}"
+}
+
+# The machine's own Debian mirror, so the private state asks the same server the system does.
+debian_mirror() {
+    local uri
+    uri=$(grep -hs -m1 -E '^URIs:.*/debian/?$' /etc/apt/sources.list.d/*.sources | awk '{print $2}' | head -n1 || true)
+    [[ -n "$uri" ]] || uri=$(grep -hs -m1 -E '^deb .*/debian/? ' /etc/apt/sources.list | awk '{print $2}' | head -n1 || true)
+    printf '%s\n' "${uri:-http://deb.debian.org/debian}"
+}
+
+apt_state="$deps/apt"
+private_apt() {
+    apt-get -q -o Dir::Etc::sourcelist="$apt_state/sources.list" -o Dir::Etc::sourceparts=- \
+        -o Dir::State::Lists="$apt_state/lists" -o Dir::Cache="$apt_state/cache" \
+        -o APT::Sandbox::User=root "$@"
+}
+
+private_apt_ready=0
+prepare_private_apt() {
+    ((private_apt_ready)) && return 0
+    mkdir -p "$apt_state/lists/partial" "$apt_state/cache/archives/partial"
+    printf 'deb-src %s trixie main\n' "$(debian_mirror)" > "$apt_state/sources.list"
+    private_apt update >/dev/null 2>"$apt_state/update.log" \
+        || fail "could not read Debian 13 source lists (see $apt_state/update.log)"
+    private_apt_ready=1
+}
+
+# JUCE 8 from Debian 13's 'juce' source package: Debian's patches make it use the system's
+# zlib, libpng and libjpeg, which its "+ds" tree needs.
+juce_version() { sed -n 's/^project(JUCE VERSION \([0-9.]*\).*/\1/p' "$1/CMakeLists.txt" 2>/dev/null; }
+
+fetch_juce() {
+    local dest="$deps/juce"
+    if [[ -d "$dest" ]]; then
+        [[ "$(juce_version "$dest")" == 8.* ]] && return 0
+        fail "$dest is not JUCE 8 (found '$(juce_version "$dest")'); delete it and run again"
+    fi
+    prepare_private_apt
+    say "fetching JUCE 8 source (Debian 13 package 'juce')"
+    local work
+    work=$(mktemp -d "$deps/.juce.XXXXXX")
+    (cd "$work" && private_apt source juce >"$work.log" 2>&1) \
+        || { rm -rf "$work"; fail "could not fetch the 'juce' source package (see $work.log)"; }
+    local tree
+    tree=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'juce-*' | head -n1)
+    [[ -n "$tree" && "$(juce_version "$tree")" == 8.* ]] \
+        || { rm -rf "$work"; fail "the 'juce' source package is not JUCE 8"; }
+    mv "$tree" "$dest"
+    rm -rf "$work" "$work.log"
+    say "JUCE $(juce_version "$dest") is in $dest"
+}
+
+# Steinberg's VST3 SDK from Debian 13's 'vst3sdk' source package, for its validator.
+# The mirror lacks that version's .dsc, so the tarballs are fetched alone and laid out
+# the way the SDK's own CMake expects.
+fetch_vst3sdk() {
+    local dest="$deps/vst3sdk"
+    [[ -f "$dest/CMakeLists.txt" && -d "$dest/public.sdk/samples/vst-hosting/validator" ]] && return 0
+    [[ -e "$dest" ]] && rm -rf "$dest"
+    prepare_private_apt
+    say "fetching the VST3 SDK source (Debian 13 package 'vst3sdk')"
+    local work
+    work=$(mktemp -d "$deps/.vst3sdk.XXXXXX")
+    (cd "$work" && private_apt source --download-only --tar-only vst3sdk >"$work.log" 2>&1) \
+        || { rm -rf "$work"; fail "could not fetch the 'vst3sdk' source package (see $work.log)"; }
+    local top="$work/sdk" t part
+    mkdir -p "$top"
+    for t in "$work"/vst3sdk_*.orig*.tar.*; do
+        part=$(basename "$t" | sed -n 's/.*\.orig-\([a-z0-9.-]*\)\.tar\..*/\1/p')
+        case "$part" in
+            "")                 mkdir -p "$top" && tar -xf "$t" -C "$top" --strip-components=1 ;;
+            base)               mkdir -p "$top/base" && tar -xf "$t" -C "$top/base" --strip-components=1 ;;
+            cmake)              mkdir -p "$top/cmake" && tar -xf "$t" -C "$top/cmake" --strip-components=1 ;;
+            pluginterfaces)     mkdir -p "$top/pluginterfaces" && tar -xf "$t" -C "$top/pluginterfaces" --strip-components=1 ;;
+            public-sdk)         mkdir -p "$top/public.sdk" && tar -xf "$t" -C "$top/public.sdk" --strip-components=1 ;;
+            vstgui4)            mkdir -p "$top/vstgui4" && tar -xf "$t" -C "$top/vstgui4" --strip-components=1 ;;
+            *)                  say "ignoring unexpected tarball $(basename "$t")" ;;
+        esac
+    done
+    [[ -f "$top/CMakeLists.txt" && -d "$top/public.sdk/samples/vst-hosting/validator" ]] \
+        || { rm -rf "$work"; fail "the 'vst3sdk' source package did not unpack as expected"; }
+    mv "$top" "$dest"
+    rm -rf "$work" "$work.log"
+    say "VST3 SDK is in $dest"
+}
+
+mkdir -p "$deps"
+install_packages "${build_packages[@]}"
+((want_tests)) && install_packages "${test_packages[@]}"
+fetch_juce
+((want_tests)) && fetch_vst3sdk
+exit 0

@@ -1,0 +1,151 @@
+// velmora as a VST3 host sees it: the built bundle, loaded through JUCE's VST3 hosting.
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+const juce::File bundle { VELMORA_VST3_BUNDLE };
+
+class HostedVelmora : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, bundle.getFullPathName());
+        ASSERT_EQ (found.size(), 1);
+        description = *found[0];
+
+        juce::String error;
+        plugin = format.createInstanceFromDescription (description, 48000.0, 512, error);
+        ASSERT_NE (plugin, nullptr) << error;
+    }
+
+    juce::VST3PluginFormat format;
+    juce::PluginDescription description;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+
+// Fills every channel with independent noise and returns a copy of it.
+juce::AudioBuffer<float> fillWithNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+    return buffer;
+}
+} // namespace
+
+TEST_F (HostedVelmora, Identity)
+{
+    EXPECT_EQ (description.name, "velmora");
+    EXPECT_EQ (description.manufacturerName, "marrowquintelle");
+    EXPECT_EQ (description.version, "1.0.0");
+    EXPECT_EQ (description.category, "Fx|Modulation");
+    EXPECT_EQ (description.pluginFormatName, "VST3");
+    EXPECT_FALSE (description.isInstrument);
+    EXPECT_EQ (plugin->getName(), "velmora");
+    EXPECT_TRUE (plugin->acceptsMidi());
+    EXPECT_FALSE (plugin->producesMidi());
+}
+
+TEST_F (HostedVelmora, ParameterList)
+{
+    struct Expected { const char* name; int steps; float defaultNormalised; const char* defaultText; };
+    const Expected expected[] {
+        { "Mix", 0, 1.0f, nullptr },        { "Depth", 0, 1.0f, nullptr },
+        { "Smooth", 0, 0.2f, nullptr },     { "Rate", 5, 0.5f, "1/4" },
+        { "Rate Mod", 3, 0.0f, "Straight" }, { "Swing", 0, 0.0f, nullptr },
+        { "Nudge", 0, 0.5f, nullptr },      { "Curve", 7, 0.0f, "Classic" },
+        { "Band", 0, 1.0f, nullptr },       { "Dynamic Mode", 2, 0.0f, nullptr },
+        { "Trigger", 3, 0.0f, "SYNC" },     { "Lookahead", 121, 0.0f, nullptr },
+    };
+
+    const auto& params = plugin->getParameters();
+    // The wrapper may append parameters of its own (bypass); ours come first, in order.
+    ASSERT_GE (params.size(), 12);
+    for (int i = 0; i < 12; ++i)
+    {
+        const auto& e = expected[i];
+        SCOPED_TRACE (e.name);
+        auto* p = params[i];
+        EXPECT_EQ (p->getName (100), e.name);
+        EXPECT_NEAR (p->getDefaultValue(), e.defaultNormalised, 1.0e-6f);
+        EXPECT_NEAR (p->getValue(), e.defaultNormalised, 1.0e-6f);
+        EXPECT_TRUE (p->isAutomatable());
+        if (e.steps > 0)
+            EXPECT_EQ (p->getNumSteps(), e.steps);
+        if (e.defaultText != nullptr)
+            EXPECT_EQ (p->getCurrentValueAsText(), e.defaultText);
+    }
+
+    // "Custom" is the last "curve" choice.
+    EXPECT_EQ (params[7]->getText (1.0f, 100), "Custom");
+
+    // No MIDI-CC stand-ins: only a bypass switch may follow the twelve.
+    EXPECT_LE (params.size(), 13);
+}
+
+TEST_F (HostedVelmora, BusLayouts)
+{
+    ASSERT_EQ (plugin->getBusCount (true), 2);
+    ASSERT_EQ (plugin->getBusCount (false), 1);
+    EXPECT_EQ (plugin->getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (plugin->getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (plugin->getBus (true, 1)->getName(), "Sidechain");
+    EXPECT_EQ (plugin->getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (plugin->getMainBusNumOutputChannels(), 2);
+
+    using Set = juce::AudioChannelSet;
+    struct Case { const char* what; Set in, sidechain, out; bool accepted; };
+    const Case cases[] {
+        { "stereo, sidechain off",  Set::stereo(), Set::disabled(), Set::stereo(), true },
+        { "stereo, mono sidechain", Set::stereo(), Set::mono(),     Set::stereo(), true },
+        { "stereo, stereo sidechain", Set::stereo(), Set::stereo(), Set::stereo(), true },
+        { "mono, sidechain off",    Set::mono(),   Set::disabled(), Set::mono(),   true },
+        { "stereo in, mono out",    Set::stereo(), Set::disabled(), Set::mono(),   false },
+        { "three-channel sidechain", Set::stereo(), Set::createLCR(), Set::stereo(), false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.inputBuses.add (c.sidechain);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (plugin->checkBusesLayoutSupported (layout), c.accepted);
+    }
+}
+
+TEST_F (HostedVelmora, PassesAudioThroughWithAndWithoutSidechain)
+{
+    using Set = juce::AudioChannelSet;
+    juce::Random random { 1234 };
+
+    for (const auto sidechain : { Set::disabled(), Set::stereo() })
+    {
+        SCOPED_TRACE (sidechain.isDisabled() ? "sidechain off" : "stereo sidechain");
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (Set::stereo());
+        layout.inputBuses.add (sidechain);
+        layout.outputBuses.add (Set::stereo());
+        ASSERT_TRUE (plugin->setBusesLayout (layout));
+
+        plugin->prepareToPlay (48000.0, 512);
+        const int channels = plugin->getTotalNumInputChannels();
+        EXPECT_EQ (channels, sidechain.isDisabled() ? 2 : 4);
+
+        juce::AudioBuffer<float> buffer (channels, 512);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 8; ++block)
+        {
+            const auto input = fillWithNoise (buffer, random);
+            plugin->processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i)) << "ch " << ch << " i " << i;
+        }
+        plugin->releaseResources();
+    }
+}

@@ -1,0 +1,133 @@
+// The parameter set exactly as a host sees it: order, IDs, names, ranges, choices,
+// defaults. Saved projects and automation lanes depend on every one of these.
+#include "engine/VelmoraAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct ExpectedParameter
+{
+    const char* id;
+    const char* name;
+    float start, end, interval; // in the parameter's own units
+    float defaultValue;
+    juce::StringArray choices;   // empty for float and bool parameters
+};
+
+const std::vector<ExpectedParameter>& expectedParameters()
+{
+    static const std::vector<ExpectedParameter> table {
+        { "mix",       "Mix",          0.0f,  1.0f, 0.0f, 1.0f, {} },
+        { "depth",     "Depth",        0.0f,  1.0f, 0.0f, 1.0f, {} },
+        { "smooth",    "Smooth",       0.0f,  1.0f, 0.0f, 0.2f, {} },
+        { "rate",      "Rate",         0.0f,  4.0f, 1.0f, 2.0f, { "1/16", "1/8", "1/4", "1/2", "1/1" } },
+        { "ratemod",   "Rate Mod",     0.0f,  2.0f, 1.0f, 0.0f, { "Straight", "Triplet", "Dotted" } },
+        { "swing",     "Swing",        0.0f,  1.0f, 0.0f, 0.0f, {} },
+        { "nudge",     "Nudge",       -0.5f,  0.5f, 0.0f, 0.0f, {} },
+        { "curve",     "Curve",        0.0f,  6.0f, 1.0f, 0.0f,
+          { "Classic", "Long", "Drop", "Notch", "Mountain", "Valley", "Custom" } },
+        { "band",      "Band",         0.0f,  1.0f, 0.0f, 1.0f, {} },
+        { "dynamic",   "Dynamic Mode", 0.0f,  1.0f, 1.0f, 0.0f, {} },
+        { "trigger",   "Trigger",      0.0f,  2.0f, 1.0f, 0.0f, { "SYNC", "MIDI", "AUDIO" } },
+        { "lookahead", "Lookahead",    0.0f, 12.0f, 0.1f, 0.0f, {} },
+    };
+    return table;
+}
+
+juce::RangedAudioParameter& parameterAt (VelmoraAudioProcessor& p, int index)
+{
+    auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p.getParameters()[index]);
+    if (ranged == nullptr)
+        throw std::runtime_error ("parameter is not ranged");
+    return *ranged;
+}
+} // namespace
+
+TEST (Parameters, HostSeesTheTableInOrder)
+{
+    VelmoraAudioProcessor processor;
+    const auto& expected = expectedParameters();
+    ASSERT_EQ (processor.getParameters().size(), static_cast<int> (expected.size()));
+
+    for (int i = 0; i < static_cast<int> (expected.size()); ++i)
+    {
+        const auto& e = expected[static_cast<size_t> (i)];
+        SCOPED_TRACE (e.id);
+        auto& p = parameterAt (processor, i);
+        const auto& range = p.getNormalisableRange();
+
+        EXPECT_EQ (p.getParameterID(), e.id);
+        EXPECT_EQ (p.getName (100), e.name);
+        EXPECT_EQ (p.getVersionHint(), 1);
+        EXPECT_FLOAT_EQ (range.start, e.start);
+        EXPECT_FLOAT_EQ (range.end, e.end);
+        EXPECT_FLOAT_EQ (range.interval, e.interval);
+        EXPECT_FLOAT_EQ (range.skew, 1.0f);
+        EXPECT_FALSE (range.symmetricSkew);
+        EXPECT_FLOAT_EQ (p.convertFrom0to1 (p.getDefaultValue()), e.defaultValue);
+        EXPECT_TRUE (p.getLabel().isEmpty());
+        EXPECT_TRUE (p.isAutomatable());
+        EXPECT_FALSE (p.isMetaParameter());
+        EXPECT_FALSE (p.isOrientationInverted());
+        EXPECT_EQ (p.getCategory(), juce::AudioProcessorParameter::genericParameter);
+
+        auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&p);
+        EXPECT_EQ (choice != nullptr, ! e.choices.isEmpty());
+        if (choice != nullptr)
+            EXPECT_EQ (choice->choices, e.choices);
+    }
+
+    EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (&parameterAt (processor, 9)), nullptr);
+}
+
+TEST (Parameters, OnlyLookaheadSnapsToSteps)
+{
+    VelmoraAudioProcessor processor;
+    auto& state = processor.getParameterState();
+
+    struct Case { const char* id; float set; float expected; };
+    for (const auto& c : { Case { "lookahead", 3.14f, 3.1f }, Case { "lookahead", 11.96f, 12.0f },
+                           Case { "mix", 0.123f, 0.123f }, Case { "nudge", -0.3333f, -0.3333f },
+                           Case { "swing", 0.777f, 0.777f } })
+    {
+        SCOPED_TRACE (c.id);
+        auto* p = state.getParameter (c.id);
+        p->setValueNotifyingHost (p->convertTo0to1 (c.set));
+        EXPECT_NEAR (state.getRawParameterValue (c.id)->load(), c.expected, 1.0e-5f);
+    }
+}
+
+TEST (Parameters, FreshInstanceDefaults)
+{
+    VelmoraAudioProcessor processor;
+    auto& state = processor.getParameterState();
+
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getName(), "velmora");
+
+    struct Case { const char* id; float raw; const char* text; };
+    for (const auto& c : { Case { "mix", 1.0f, nullptr },      Case { "depth", 1.0f, nullptr },
+                           Case { "smooth", 0.2f, nullptr },   Case { "rate", 2.0f, "1/4" },
+                           Case { "ratemod", 0.0f, "Straight" }, Case { "swing", 0.0f, nullptr },
+                           Case { "nudge", 0.0f, nullptr },    Case { "curve", 0.0f, "Classic" },
+                           Case { "band", 1.0f, nullptr },     Case { "dynamic", 0.0f, nullptr },
+                           Case { "trigger", 0.0f, "SYNC" },   Case { "lookahead", 0.0f, nullptr } })
+    {
+        SCOPED_TRACE (c.id);
+        EXPECT_FLOAT_EQ (state.getRawParameterValue (c.id)->load(), c.raw);
+        if (c.text != nullptr)
+            EXPECT_EQ (state.getParameter (c.id)->getCurrentValueAsText(), c.text);
+    }
+}
+
+TEST (Processor, FixedProperties)
+{
+    VelmoraAudioProcessor processor;
+    EXPECT_TRUE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (processor.getParameterState().state.getType().toString(), "PARAMS");
+}
