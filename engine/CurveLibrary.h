@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <vector>
 
 namespace velmora
@@ -13,17 +14,31 @@ struct CurveNode
     float y = 0.0f;
 };
 
+// A gain curve sampled at 2048 evenly spaced phases; entry k is the gain at phase k/2048.
+// The size is a power of two so readers can wrap indices with a mask.
+inline constexpr int curveTableSize = 2048;
+inline constexpr int curveTableMask = curveTableSize - 1;
+using CurveTable = std::array<float, curveTableSize>;
+
 struct StockShape
 {
     juce::String name;
     std::vector<CurveNode> nodes;
 };
 
+// Builds curve tables from node lists. Stateless; safe to call from any thread, and only
+// getStockShapes allocates (once, on first use).
 namespace CurveLibrary
 {
     // The built-in shapes, in the order of the "curve" choices. Created once, never changed.
     const std::vector<StockShape>& getStockShapes();
 
     juce::StringArray getStockShapeNames();
+
+    // Catmull-Rom spline through nodes sorted by x; fewer than two nodes give a flat 1.
+    void buildSmooth (const std::vector<CurveNode>& nodes, CurveTable& table);
+
+    // Each node's gain holds until the next node's x (square towers of a gate).
+    void buildStep (const std::vector<CurveNode>& nodes, CurveTable& table);
 } // namespace CurveLibrary
 } // namespace velmora

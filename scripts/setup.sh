@@ -28,7 +28,7 @@ build_packages=(
 )
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick
-    lilv-utils sox clang libclang-rt-14-dev
+    lilv-utils liblilv-dev sox clang libclang-rt-14-dev
 )
 
 missing_packages() {

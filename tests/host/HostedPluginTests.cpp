@@ -59,7 +59,7 @@ TEST_F (HostedVelmora, ParameterList)
         { "Rate Mod", 3, 0.0f, "Straight" }, { "Swing", 0, 0.0f, nullptr },
         { "Nudge", 0, 0.5f, nullptr },      { "Curve", 7, 0.0f, "Classic" },
         { "Band", 0, 1.0f, nullptr },       { "Dynamic Mode", 2, 0.0f, nullptr },
-        { "Trigger", 3, 0.0f, "SYNC" },     { "Lookahead", 121, 0.0f, nullptr },
+        { "Trigger", 3, 0.0f, "SYNC" },     { "Lookahead", 0, 0.0f, nullptr },
     };
 
     const auto& params = plugin->getParameters();

@@ -48,7 +48,7 @@ TEST (BusLayout, AcceptedAndRefused)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        EXPECT_EQ (processor.checkBusesLayoutSupported (makeLayout (c)), c.accepted);
+        EXPECT_EQ (processor.isBusesLayoutSupported (makeLayout (c)), c.accepted);
     }
 }
 
