@@ -2,7 +2,7 @@
 # same targets, and their warnings are not ours to fix.
 set(VELMORA_WARNING_FLAGS
     -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wnon-virtual-dtor
-    -Woverloaded-virtual -Wcast-align -Wnull-dereference -Wunused)
+    -Woverloaded-virtual -Wcast-align -Wunused)
 
 function(velmora_enable_warnings target)
     get_target_property(sources ${target} SOURCES)

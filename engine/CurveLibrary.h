@@ -1,8 +1,9 @@
 #pragma once
 
+#include "engine/CurveTable.h"
+
 #include <juce_core/juce_core.h>
 
-#include <array>
 #include <vector>
 
 namespace velmora
@@ -13,12 +14,6 @@ struct CurveNode
     float x = 0.0f;
     float y = 0.0f;
 };
-
-// A gain curve sampled at 2048 evenly spaced phases; entry k is the gain at phase k/2048.
-// The size is a power of two so readers can wrap indices with a mask.
-inline constexpr int curveTableSize = 2048;
-inline constexpr int curveTableMask = curveTableSize - 1;
-using CurveTable = std::array<float, curveTableSize>;
 
 struct StockShape
 {

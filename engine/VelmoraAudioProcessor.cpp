@@ -2,11 +2,25 @@
 
 #include "engine/Parameters.h"
 
+using namespace velmora;
+
 namespace
 {
 bool isMonoOrStereo (const juce::AudioChannelSet& set)
 {
     return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+}
+
+// A detector level far above any real signal; an infinite input is held here so the
+// followers stay finite.
+constexpr float maxDetectorLevel = 1.0e6f;
+
+// A note-on with a velocity above 0, read from the raw bytes so nothing is allocated.
+int noteOnVelocity (const juce::MidiMessageMetadata& event) noexcept
+{
+    if (event.numBytes >= 3 && (event.data[0] & 0xf0) == 0x90)
+        return event.data[2];
+    return 0;
 }
 } // namespace
 
@@ -20,9 +34,12 @@ juce::AudioProcessor::BusesProperties VelmoraAudioProcessor::makeBuses()
 
 VelmoraAudioProcessor::VelmoraAudioProcessor()
     : juce::AudioProcessor (makeBuses()),
-      parameters (*this, nullptr, "PARAMS", velmora::createParameterLayout())
+      parameters (*this, nullptr, "PARAMS", createParameterLayout())
 {
-    using namespace velmora;
+    for (const auto& shape : CurveLibrary::getStockShapes())
+        CurveLibrary::buildSmooth (shape.nodes, stockTables.emplace_back());
+    numStockTables = static_cast<int> (stockTables.size());
+
     mixParam       = parameters.getRawParameterValue (ParamID::mix);
     depthParam     = parameters.getRawParameterValue (ParamID::depth);
     smoothParam    = parameters.getRawParameterValue (ParamID::smooth);
@@ -35,6 +52,10 @@ VelmoraAudioProcessor::VelmoraAudioProcessor()
     rateModParam   = parameters.getRawParameterValue (ParamID::rateMod);
     swingParam     = parameters.getRawParameterValue (ParamID::swing);
     nudgeParam     = parameters.getRawParameterValue (ParamID::nudge);
+
+    const int initialCurve = std::clamp (static_cast<int> (curveParam->load()), 0, numStockTables - 1);
+    gainStage.activeCurve.store (stockTables[static_cast<size_t> (initialCurve)].data());
+    gainStage.activeCurveIndex = initialCurve;
 }
 
 bool VelmoraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -56,19 +77,256 @@ bool VelmoraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
     return true;
 }
 
-void VelmoraAudioProcessor::prepareToPlay (double, int)
+void VelmoraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    clock.prepare (sampleRate, triggers.triggerMode, wrapperType == wrapperType_Standalone);
+    triggers.prepare (clock.sampleRate);
+    gainStage.prepare (clock.sampleRate, maximumExpectedSamplesPerBlock);
+    lookahead.prepare (clock.sampleRate, getTotalNumOutputChannels());
+    liveCapture.prepare();
     setLatencySamples (0);
 }
 
-void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+HostTransport VelmoraAudioProcessor::readTransport() const
 {
-    // The main bus is processed in place, so leaving it untouched passes audio through.
+    HostTransport transport;
+    auto* hostPlayHead = getPlayHead();
+    if (hostPlayHead == nullptr)
+        return transport;
+
+    const auto position = hostPlayHead->getPosition();
+    if (! position.hasValue())
+        return transport;
+
+    // A host value that is not a finite number counts as not given.
+    if (const auto bpm = position->getBpm(); bpm.hasValue() && std::isfinite (*bpm))
+        transport.bpm = *bpm;
+    if (const auto ppq = position->getPpqPosition(); ppq.hasValue() && std::isfinite (*ppq))
+        transport.ppqPosition = *ppq;
+    transport.isPlaying = position->getIsPlaying();
+    if (const auto signature = position->getTimeSignature(); signature.hasValue())
+        transport.barQuarters = 4.0 * signature->numerator / std::max (1, signature->denominator);
+    return transport;
+}
+
+void VelmoraAudioProcessor::chooseActiveCurve (int curveChoice) noexcept
+{
+    const int e = std::clamp (curveChoice, 0, numStockTables);
+    if (e == numStockTables)
+    {
+        // Every block, so a newly published custom curve plays from the next block on.
+        const auto* custom = customCurves.acquire();
+        gainStage.activeCurve.store (custom != nullptr ? custom->table.data() : stockTables[0].data(),
+                                     std::memory_order_relaxed);
+        blockCurveIsStep = custom != nullptr && custom->isStep;
+        gainStage.activeCurveIndex = e;
+        return;
+    }
+
+    blockCurveIsStep = false;
+    if (e != gainStage.activeCurveIndex)
+    {
+        gainStage.activeCurve.store (stockTables[static_cast<size_t> (e)].data(), std::memory_order_relaxed);
+        gainStage.activeCurveIndex = e;
+    }
+}
+
+void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int numSamples = buffer.getNumSamples();
+    const int bufferChannels = buffer.getNumChannels();
+
+    // Bus views: the first two channels of the main bus, processed in place, and of the
+    // sidechain when it is enabled.
+    float* mainChannels[2] {};
+    const int numMain = std::min ({ 2, getMainBusNumInputChannels(), bufferChannels });
+    for (int c = 0; c < numMain; ++c)
+        mainChannels[c] = buffer.getWritePointer (c);
+
+    const float* sidechainChannels[2] {};
+    int numSidechain = 0;
+    if (const auto* sidechainBus = getBusCount (true) > 1 ? getBus (true, 1) : nullptr;
+        sidechainBus != nullptr && sidechainBus->isEnabled())
+    {
+        const int first = getChannelIndexInProcessBlockBuffer (true, 1, 0);
+        numSidechain = std::clamp (std::min (2, sidechainBus->getNumberOfChannels()), 0, bufferChannels - first);
+        for (int c = 0; c < numSidechain; ++c)
+            sidechainChannels[c] = buffer.getReadPointer (first + c);
+    }
+    gainStage.sidechainConnected.store (numSidechain > 0, std::memory_order_relaxed);
+
+    // The detector listens to the sidechain when there is one, else to the main input.
+    const float* const* detector = numSidechain > 0 ? sidechainChannels : mainChannels;
+    const int numDetector = numSidechain > 0 ? numSidechain : numMain;
+
+    // Block start.
+    clock.setRate (rateParam->load(), rateModParam->load(), swingParam->load(), nudgeParam->load());
+    chooseActiveCurve (static_cast<int> (curveParam->load()));
+    gainStage.setAmounts (mixParam->load(), depthParam->load(), smoothParam->load(), blockCurveIsStep);
+    gainStage.setBand (bandParam->load());
+    const bool dynamicOn = dynamicParam->load() > 0.5f;
+
+    if (triggers.updateMode (triggerParam->load()))
+        clock.cycleIdle = true;
+    const int mode = triggers.triggerMode;
+    clock.followTransport (readTransport(), blockCurveIsStep, mode);
+
+    if (const int l = lookahead.samplesFor (lookaheadParam->load(), clock.sampleRate); l != lookahead.lookaheadSamples)
+    {
+        lookahead.lookaheadSamples = l;
+        setLatencySamples (l);
+    }
+
+    gainStage.ensureCapacity (numSamples);
+    float* gains = gainStage.gainBuffer.data();
+    const float* curve = gainStage.activeCurve.load (std::memory_order_relaxed);
+    const auto smoothingCoeff = static_cast<float> (gainStage.gainSmoothingCoeff);
+
+    const bool capturing = liveCapture.captureEnabled.load (std::memory_order_relaxed);
+    if (capturing)
+        liveCapture.decay (numSamples, clock.sampleRate);
+    const float monoScale = 1.0f / static_cast<float> (std::max (1, numMain));
+
+    auto midiEvent = midi.cbegin();
+    const auto midiEnd = midi.cend();
+    double displayPhase = 0.0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // Detector level: the loudest detector channel. A NaN never wins the comparison.
+        float k = 0.0f;
+        for (int c = 0; c < numDetector; ++c)
+            k = std::max (k, std::abs (detector[c][i]));
+        k = std::min (k, maxDetectorLevel);
+
+        // Triggers restart the one-shot before this sample reads the curve.
+        if (mode == triggerMidi)
+        {
+            for (; midiEvent != midiEnd && (*midiEvent).samplePosition <= i; ++midiEvent)
+            {
+                if (const int velocity = noteOnVelocity (*midiEvent); velocity > 0)
+                {
+                    clock.restartCycle();
+                    triggers.takeVelocity (velocity);
+                }
+            }
+        }
+        else if (mode == triggerAudio && triggers.detectTransient (k))
+        {
+            clock.restartCycle();
+        }
+
+        // Dynamic mode: the level followers always run, so switching it on is seamless.
+        gainStage.followLevel (k);
+        gainStage.followLevelFactor (gainStage.levelFactorTarget());
+        gainStage.dynamicFactor = dynamicOn ? std::clamp (mode == triggerMidi ? triggers.velocityFactor
+                                                                               : gainStage.levelFactor,
+                                                          0.0f, 1.5f)
+                                            : 1.0f;
+
+        // The curve value at this sample's place in the cycle; an idle one-shot does not duck.
+        float d = 1.0f;
+        if (mode == triggerSync)
+        {
+            displayPhase = clock.syncCyclePhase();
+            d = readCurve (curve, clock.syncCurvePosition (displayPhase));
+            clock.advanceSync();
+        }
+        else if (clock.cycleIdle)
+        {
+            displayPhase = clock.oneShotPhase;
+        }
+        else
+        {
+            displayPhase = clock.advanceOneShot();
+            d = readCurve (curve, static_cast<float> (displayPhase));
+        }
+
+        // This sample's gain.
+        const float g = gainStage.nextGain (d, smoothingCoeff);
+        gains[i] = g;
+
+        if (capturing)
+        {
+            float m = 0.0f;
+            for (int c = 0; c < numMain; ++c)
+                m += mainChannels[c][i];
+            liveCapture.record (m * monoScale, g, gainStage.highBandGain (g), gainStage.crossoverCoeff, displayPhase);
+        }
+    }
+
+    // Output step: the gains meet the (possibly delayed) audio.
+    for (int c = 0; c < numMain; ++c)
+        gainStage.applyToChannel (mainChannels[c], c, numSamples, lookahead);
+    if (lookahead.isActive())
+        lookahead.advance (numSamples);
+
+    liveCapture.endBlock (gainStage.smoothedGain, clock.displayPhaseAtBlockEnd (mode));
 }
 
 juce::AudioProcessorEditor* VelmoraAudioProcessor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor (*this);
+}
+
+void VelmoraAudioProcessor::setCustomCurve (const juce::var& nodes, const juce::var& options)
+{
+    std::vector<CurveNode> list;
+    if (const auto* elements = nodes.getArray())
+    {
+        list.reserve (static_cast<size_t> (elements->size()));
+        // Not-a-number coordinates cannot come from JSON, but any caller's count as 0.
+        const auto coordinate = [] (const juce::var& v)
+        {
+            const auto value = static_cast<float> (static_cast<double> (v));
+            return std::isfinite (value) ? std::clamp (value, 0.0f, 1.0f) : 0.0f;
+        };
+        for (const auto& element : *elements)
+        {
+            if (element.isArray())
+                list.push_back (element.size() >= 2 ? CurveNode { coordinate (element[0]), coordinate (element[1]) }
+                                                    : CurveNode {});
+            else
+                list.push_back ({ coordinate (element.getProperty ("x", 0.0)), coordinate (element.getProperty ("y", 0.0)) });
+        }
+    }
+
+    const bool step = options.isObject() && options.getProperty ("interp", "smooth").toString() == "step";
+    if (list.size() < 2)
+        return;
+
+    std::sort (list.begin(), list.end(), [] (const CurveNode& a, const CurveNode& b) { return a.x < b.x; });
+
+    auto& target = customCurves.bufferToWrite();
+    if (step)
+        CurveLibrary::buildStep (list, target.table);
+    else
+        CurveLibrary::buildSmooth (list, target.table);
+    target.isStep = step;
+    customCurves.publish();
+    customIsStep.store (step);
+
+    auto* record = new juce::DynamicObject();
+    record->setProperty ("nodes", nodes);
+    record->setProperty ("interp", step ? "step" : "smooth");
+    parameters.state.setProperty ("customCurve", juce::JSON::toString (juce::var (record), false, 15), nullptr);
+}
+
+juce::var VelmoraAudioProcessor::getCustomCurve() const
+{
+    const auto& text = parameters.state.getProperty ("customCurve");
+    return text.isString() ? juce::JSON::parse (text.toString()) : juce::var();
+}
+
+juce::var VelmoraAudioProcessor::getShapeNodes (int index) const
+{
+    const auto& shapes = CurveLibrary::getStockShapes();
+    const auto& shape = shapes[static_cast<size_t> (std::clamp (index, 0, numStockTables - 1))];
+    juce::Array<juce::var> result;
+    for (const auto& node : shape.nodes)
+        result.add (juce::Array<juce::var> { static_cast<double> (node.x), static_cast<double> (node.y) });
+    return result;
 }
 
 // The default settings are the first factory program.
@@ -90,8 +348,19 @@ void VelmoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VelmoraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
-        parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+
+    // The custom curve is rebuilt from its record; a state without one keeps the curve
+    // that is playing.
+    if (const auto& text = parameters.state.getProperty ("customCurve"); text.isString())
+    {
+        const auto record = juce::JSON::parse (text.toString());
+        setCustomCurve (record.getProperty ("nodes", juce::var()), record);
+    }
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

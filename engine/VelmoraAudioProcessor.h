@@ -1,8 +1,17 @@
 #pragma once
 
+#include "engine/CurveLibrary.h"
+#include "engine/CustomCurveExchange.h"
+#include "engine/GainStage.h"
+#include "engine/LiveCapture.h"
+#include "engine/LookaheadDelay.h"
+#include "engine/RhythmClock.h"
+#include "engine/Triggers.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <vector>
 
 class VelmoraAudioProcessor final : public juce::AudioProcessor
 {
@@ -35,10 +44,32 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    // Custom curve (message thread only). nodes: an array of [x, y] pairs or {"x", "y"}
+    // objects; options: {"interp": "step"} for a gate, anything else for a smooth curve.
+    void setCustomCurve (const juce::var& nodes, const juce::var& options);
+    juce::var getCustomCurve() const;
+    juce::var getShapeNodes (int index) const;
+
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
+
+    // Engine state, grouped by the stage that owns it. The audio thread writes it; the
+    // editor and tests read the atomics.
+    const std::vector<velmora::CurveTable>& getStockTables() const noexcept { return stockTables; }
+    int getNumStockTables() const noexcept { return numStockTables; }
+    bool isCustomCurveStep() const noexcept { return customIsStep.load(); }
+    const velmora::RhythmClock& getClock() const noexcept { return clock; }
+    const velmora::Triggers& getTriggers() const noexcept { return triggers; }
+    const velmora::GainStage& getGainStage() const noexcept { return gainStage; }
+    const velmora::LookaheadDelay& getLookahead() const noexcept { return lookahead; }
+    velmora::LiveCapture& getLiveCapture() noexcept { return liveCapture; }
 
 private:
     static BusesProperties makeBuses();
+
+    // The host's transport for this block, with defaults for whatever it does not say.
+    velmora::HostTransport readTransport() const;
+
+    void chooseActiveCurve (int curveChoice) noexcept;
 
     juce::AudioProcessorValueTreeState parameters;
 
@@ -55,6 +86,20 @@ private:
     std::atomic<float>* rateModParam   = nullptr;
     std::atomic<float>* swingParam     = nullptr;
     std::atomic<float>* nudgeParam     = nullptr;
+
+    // Curves: the stock tables never change after construction; custom curves arrive
+    // through the exchange.
+    std::vector<velmora::CurveTable> stockTables;
+    int numStockTables = 0;
+    velmora::CustomCurveExchange customCurves;
+    std::atomic<bool> customIsStep { false };
+    bool blockCurveIsStep = false; // the custom curve in use this block is a step gate
+
+    velmora::RhythmClock clock;
+    velmora::Triggers triggers;
+    velmora::GainStage gainStage;
+    velmora::LookaheadDelay lookahead;
+    velmora::LiveCapture liveCapture;
 
     int currentProgram = 0;
 

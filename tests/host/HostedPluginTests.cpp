@@ -75,13 +75,19 @@ TEST_F (HostedVelmora, ParameterList)
         EXPECT_NEAR (p->getValue(), e.defaultNormalised, 1.0e-6f);
         EXPECT_TRUE (p->isAutomatable());
         if (e.steps > 0)
+        {
             EXPECT_EQ (p->getNumSteps(), e.steps);
+        }
         if (e.defaultText != nullptr)
+        {
             EXPECT_EQ (p->getCurrentValueAsText(), e.defaultText);
+        }
     }
 
     // "Custom" is the last "curve" choice.
-    EXPECT_EQ (params[7]->getText (1.0f, 100), "Custom");
+    const auto* curve = params[7];
+    ASSERT_NE (curve, nullptr);
+    EXPECT_EQ (curve->getText (1.0f, 100), "Custom");
 
     // No MIDI-CC stand-ins: only a bypass switch may follow the twelve.
     EXPECT_LE (params.size(), 13);
@@ -118,34 +124,60 @@ TEST_F (HostedVelmora, BusLayouts)
     }
 }
 
-TEST_F (HostedVelmora, PassesAudioThroughWithAndWithoutSidechain)
-{
-    using Set = juce::AudioChannelSet;
-    juce::Random random { 1234 };
+// Runs a few blocks of noise through the hosted plug-in with the given sidechain layout and
+// returns the largest difference between main input and output, and the output's peak in the
+// last block.
+struct RunResult { float largestChange = 0.0f; float lastBlockPeak = 0.0f; };
 
-    for (const auto sidechain : { Set::disabled(), Set::stereo() })
+RunResult runNoise (juce::AudioPluginInstance& plugin, const juce::AudioChannelSet& sidechain, juce::Random& random)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::stereo());
+    layout.inputBuses.add (sidechain);
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    EXPECT_TRUE (plugin.setBusesLayout (layout));
+
+    plugin.prepareToPlay (48000.0, 512);
+    const int channels = plugin.getTotalNumInputChannels();
+    EXPECT_EQ (channels, sidechain.isDisabled() ? 2 : 4);
+
+    RunResult result;
+    juce::AudioBuffer<float> buffer (channels, 512);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 8; ++block)
+    {
+        const auto input = fillWithNoise (buffer, random);
+        plugin.processBlock (buffer, midi);
+        result.lastBlockPeak = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                result.largestChange = std::max (result.largestChange, std::abs (buffer.getSample (ch, i) - input.getSample (ch, i)));
+                result.lastBlockPeak = std::max (result.lastBlockPeak, std::abs (buffer.getSample (ch, i)));
+            }
+    }
+    plugin.releaseResources();
+    return result;
+}
+
+TEST_F (HostedVelmora, MixZeroPassesAudioThroughWithAndWithoutSidechain)
+{
+    auto* mix = plugin->getParameters()[0];
+    ASSERT_EQ (mix->getName (100), "Mix");
+    mix->setValueNotifyingHost (0.0f);
+
+    juce::Random random { 1234 };
+    for (const auto& sidechain : { juce::AudioChannelSet::disabled(), juce::AudioChannelSet::stereo() })
     {
         SCOPED_TRACE (sidechain.isDisabled() ? "sidechain off" : "stereo sidechain");
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (Set::stereo());
-        layout.inputBuses.add (sidechain);
-        layout.outputBuses.add (Set::stereo());
-        ASSERT_TRUE (plugin->setBusesLayout (layout));
-
-        plugin->prepareToPlay (48000.0, 512);
-        const int channels = plugin->getTotalNumInputChannels();
-        EXPECT_EQ (channels, sidechain.isDisabled() ? 2 : 4);
-
-        juce::AudioBuffer<float> buffer (channels, 512);
-        juce::MidiBuffer midi;
-        for (int block = 0; block < 8; ++block)
-        {
-            const auto input = fillWithNoise (buffer, random);
-            plugin->processBlock (buffer, midi);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                    ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i)) << "ch " << ch << " i " << i;
-        }
-        plugin->releaseResources();
+        EXPECT_EQ (runNoise (*plugin, sidechain, random).largestChange, 0.0f);
     }
+}
+
+TEST_F (HostedVelmora, DefaultsDuckWhereTheCurveIsDown)
+{
+    // This host gives no transport, so the cycle stands at its start, where "Classic" is 0.
+    juce::Random random { 99 };
+    const auto result = runNoise (*plugin, juce::AudioChannelSet::disabled(), random);
+    EXPECT_LT (result.lastBlockPeak, 1.0e-3f);
 }

@@ -1,6 +1,8 @@
 // A minimal LV2 host on lilv, independent of JUCE: loads velmora's LV2 bundle as Linux LV2
-// hosts do (URID map, options, bounded block length), runs a few blocks of noise through it
-// with and without sidechain input, and checks that the main output is the main input.
+// hosts do (URID map, options, bounded block length) and runs blocks of noise through it,
+// with and without sidechain input. This host sends no transport, so velmora's cycle stands
+// at its start, where the default curve is fully down: the output must be finite, never
+// louder than the input, and silent once the gain has settled.
 // usage: velmora_lilv_host PLUGIN_URI   (LV2_PATH must name the folder holding the bundle)
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -9,6 +11,7 @@
 #include <lv2/urid/urid.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -115,7 +118,8 @@ int main (int argc, char** argv)
     lilv_instance_activate (instance);
     std::mt19937 random { 42 };
     std::uniform_real_distribution<float> noise { -1.0f, 1.0f };
-    int mismatches = 0;
+    int louder = 0, nonFinite = 0;
+    float settledPeak = 0.0f;
 
     for (int block = 0; block < 16; ++block)
     {
@@ -139,8 +143,13 @@ int main (int argc, char** argv)
 
         for (size_t ch = 0; ch < 2; ++ch)
             for (size_t i = 0; i < static_cast<size_t> (blockSize); ++i)
-                if (audioOut[ch][i] != audioIn[ch][i])
-                    ++mismatches;
+            {
+                const float y = audioOut[ch][i];
+                nonFinite += std::isfinite (y) ? 0 : 1;
+                louder += std::abs (y) > std::abs (audioIn[ch][i]) + 1.0e-6f ? 1 : 0;
+                if (block >= 8)
+                    settledPeak = std::max (settledPeak, std::abs (y));
+            }
     }
 
     lilv_instance_deactivate (instance);
@@ -149,6 +158,7 @@ int main (int argc, char** argv)
         lilv_node_free (node);
     lilv_world_free (world);
 
-    std::printf ("lilv host: 16 blocks of %d frames, %d output samples differ from the input\n", blockSize, mismatches);
-    return mismatches == 0 ? 0 : 1;
+    std::printf ("lilv host: 16 blocks of %d frames: %d samples not finite, %d louder than the input, "
+                 "settled peak %g\n", blockSize, nonFinite, louder, static_cast<double> (settledPeak));
+    return nonFinite == 0 && louder == 0 && settledPeak < 1.0e-3f ? 0 : 1;
 }

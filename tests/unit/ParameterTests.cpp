@@ -75,7 +75,9 @@ TEST (Parameters, HostSeesTheTableInOrder)
         auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&p);
         EXPECT_EQ (choice != nullptr, ! e.choices.isEmpty());
         if (choice != nullptr)
+        {
             EXPECT_EQ (choice->choices, e.choices);
+        }
     }
 
     EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (&parameterAt (processor, 9)), nullptr);
@@ -117,7 +119,9 @@ TEST (Parameters, FreshInstanceDefaults)
         SCOPED_TRACE (c.id);
         EXPECT_FLOAT_EQ (state.getRawParameterValue (c.id)->load(), c.raw);
         if (c.text != nullptr)
+        {
             EXPECT_EQ (state.getParameter (c.id)->getCurrentValueAsText(), c.text);
+        }
     }
 }
 

@@ -1,0 +1,104 @@
+#include "engine/GainStage.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace velmora
+{
+namespace
+{
+    float onePoleCoeff (double seconds, double sampleRate) noexcept
+    {
+        return static_cast<float> (1.0 - std::exp (-1.0 / (seconds * sampleRate)));
+    }
+} // namespace
+
+void GainStage::prepare (double newSampleRate, int maximumBlockSize)
+{
+    sampleRate = newSampleRate;
+    smoothAmount = std::clamp (smoothAmount, 0.0f, 1.0f);
+    computeSmoothingCoeff();
+    smoothedGain = 1.0f;
+
+    fastAttackCoeff = onePoleCoeff (0.0008, sampleRate);
+    fastReleaseCoeff = onePoleCoeff (0.025, sampleRate);
+    factorFallCoeff = onePoleCoeff (0.060, sampleRate);
+    factorSlowFallCoeff = onePoleCoeff (0.420, sampleRate);
+    slowAttackCoeff = onePoleCoeff (0.5, sampleRate);
+    slowReleaseCoeff = onePoleCoeff (2.0, sampleRate);
+
+    levelFast = 0.0f;
+    levelSlow = 0.0f;
+    levelFactor = 1.0f;
+
+    gainBuffer.assign (static_cast<size_t> (std::max (1, maximumBlockSize)), 1.0f);
+
+    crossoverHz = 250.0f;
+    crossoverCoeff = static_cast<float> (1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * 250.0 / sampleRate));
+    lowpassState[0] = lowpassState[1] = 0.0f;
+}
+
+void GainStage::computeSmoothingCoeff() noexcept
+{
+    // A time constant from 0.4 ms (smooth 0) to 22 ms (smooth 1).
+    const double seconds = 0.0004 + static_cast<double> (smoothAmount) * (0.022 - 0.0004);
+    gainSmoothingCoeff = 1.0 - std::exp (-1.0 / (seconds * sampleRate));
+}
+
+void GainStage::setAmounts (float mix, float depth, float smooth, bool stepGateCurve) noexcept
+{
+    mixAmount = std::clamp (mix, 0.0f, 1.0f);
+    depthAmount = std::clamp (depth, 0.0f, 1.0f);
+    // A square gate needs some smoothing, or every tower edge clicks.
+    smoothAmount = std::clamp (stepGateCurve ? std::max (0.12f, smooth) : smooth, 0.0f, 1.0f);
+    computeSmoothingCoeff();
+}
+
+void GainStage::setBand (float band) noexcept
+{
+    const float b = std::clamp (band, 0.0f, 1.0f);
+    highShare = 1.0f - b;
+    const float fc = 60.0f * std::pow (16.666666f, b);
+    if (std::abs (fc - crossoverHz) > 0.5f)
+    {
+        crossoverCoeff = static_cast<float> (1.0 - std::exp (static_cast<double> (fc) * -2.0 * juce::MathConstants<double>::pi / sampleRate));
+        crossoverHz = fc;
+    }
+}
+
+void GainStage::applyToChannel (float* samples, int channel, int numSamples, LookaheadDelay& delay) noexcept
+{
+    const float* gains = gainBuffer.data();
+    const bool delayed = delay.isActive();
+    float* line = delayed ? delay.delayBuffer.getWritePointer (channel) : nullptr;
+    int pos = delay.delayWritePos;
+
+    if (wholeSignal())
+    {
+        if (! delayed)
+        {
+            juce::FloatVectorOperations::multiply (samples, gains, numSamples);
+            return;
+        }
+        for (int i = 0; i < numSamples; ++i, pos = pos + 1 == delay.delayLength ? 0 : pos + 1)
+            samples[i] = gains[i] * delay.push (line, pos, samples[i]);
+        return;
+    }
+
+    float state = lowpassState[channel];
+    const float c = crossoverCoeff;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float x = samples[i];
+        if (delayed)
+        {
+            x = delay.push (line, pos, x);
+            pos = pos + 1 == delay.delayLength ? 0 : pos + 1;
+        }
+        const float g = gains[i];
+        state += (x - state) * c;
+        samples[i] = (x - state) * highBandGain (g) + state * g;
+    }
+    // Non-finite input must not stick in the filter once the audio is finite again.
+    lowpassState[channel] = std::isfinite (state) ? state : 0.0f;
+}
+} // namespace velmora

@@ -1,0 +1,56 @@
+#include "engine/RhythmClock.h"
+
+#include <algorithm>
+
+namespace velmora
+{
+namespace
+{
+    constexpr double quartersPerRate[] { 0.25, 0.5, 1.0, 2.0, 4.0 };
+    constexpr double shortestCycleQuarters = 0.03125;
+} // namespace
+
+void RhythmClock::prepare (double newSampleRate, int triggerMode, bool runsStandalone) noexcept
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    oneShotPhase = 0.0;
+    pairPhase = 0.0;
+    cycleIdle = triggerMode == triggerMidi || triggerMode == triggerAudio;
+    isStandalone = runsStandalone;
+}
+
+void RhythmClock::setRate (float rateChoice, float rateModChoice, float swing, float nudge) noexcept
+{
+    const int r = std::clamp (static_cast<int> (rateChoice), 0, 4);
+    const int m = static_cast<int> (rateModChoice);
+    const double factor = m < 0 ? 1.0 : (std::min (m, 2) == 1 ? 2.0 / 3.0 : (std::min (m, 2) == 2 ? 1.5 : 1.0));
+    quartersPerCycle = std::max (factor * quartersPerRate[r], shortestCycleQuarters);
+
+    swingAmount = std::clamp (swing, 0.0f, 1.0f);
+    nudgeAmount = std::clamp (nudge, -0.5f, 0.5f);
+    swingSplit = static_cast<double> (swingAmount) * 0.5 * 0.5 + 0.5;
+}
+
+void RhythmClock::followTransport (const HostTransport& transport, bool stepGateLoop, int triggerMode) noexcept
+{
+    barQuarters.store (static_cast<float> (transport.barQuarters), std::memory_order_relaxed);
+
+    if (stepGateLoop)
+        quartersPerCycle = std::max (transport.barQuarters, shortestCycleQuarters);
+
+    const double bpm = transport.bpm > 1.0 ? transport.bpm : 120.0;
+    phaseIncrement = bpm / 60.0 / sampleRate / quartersPerCycle;
+    pairIncrement = 0.5 * phaseIncrement;
+    hostPlaying = transport.isPlaying;
+
+    // The grid of cycle pairs counts from quarter note 0 of the host's timeline.
+    if (triggerMode == triggerSync && transport.ppqPosition.has_value())
+    {
+        const double pairQuarters = 2.0 * quartersPerCycle;
+        double w = std::fmod (*transport.ppqPosition, pairQuarters);
+        if (w < 0.0)
+            w += pairQuarters;
+        pairPhase = w / pairQuarters;
+    }
+}
+} // namespace velmora

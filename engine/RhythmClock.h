@@ -1,0 +1,109 @@
+#pragma once
+
+#include <atomic>
+#include <cmath>
+#include <optional>
+
+namespace velmora
+{
+enum TriggerMode : int
+{
+    triggerSync  = 0,
+    triggerMidi  = 1,
+    triggerAudio = 2,
+};
+
+// What the host's play head said about this block; each field has its default when the
+// host did not say.
+struct HostTransport
+{
+    double bpm = 120.0;
+    std::optional<double> ppqPosition;
+    bool isPlaying = false;
+    double barQuarters = 4.0;
+};
+
+// Tells the gain stage where in the curve's cycle each sample lies. In SYNC mode the phase
+// is locked to the host's quarter-note position over a pair of cycles (so swing can stretch
+// the first and squeeze the second); in MIDI and AUDIO mode it is a one-shot that a trigger
+// restarts and that stops at the end of the cycle.
+struct RhythmClock
+{
+    double sampleRate = 44100.0;
+    double quartersPerCycle = 1.0;
+    double phaseIncrement = 0.0;  // cycles per sample
+    double pairIncrement = 0.0;   // pairs of cycles per sample
+    double pairPhase = 0.0;       // SYNC position within the current pair, [0, 1)
+    double oneShotPhase = 0.0;    // MIDI/AUDIO position within the cycle, [0, 1]
+    bool cycleIdle = false;       // the one-shot has run out: no curve until the next trigger
+    float swingAmount = 0.0f;
+    float nudgeAmount = 0.0f;
+    bool hostPlaying = false;
+    bool isStandalone = false;
+    std::atomic<float> barQuarters { 4.0f };
+
+    // Where the first cycle of a pair ends, from 0.5 (no swing) to 0.75 (full swing).
+    double swingSplit = 0.5;
+
+    void prepare (double newSampleRate, int triggerMode, bool runsStandalone) noexcept;
+
+    // Block start, before the trigger-mode update.
+    void setRate (float rateChoice, float rateModChoice, float swing, float nudge) noexcept;
+
+    // Block start, after the trigger-mode update. A step-gate curve loops once per bar.
+    void followTransport (const HostTransport& transport, bool stepGateLoop, int triggerMode) noexcept;
+
+    // A trigger: the one-shot plays the curve again from its start.
+    void restartCycle() noexcept
+    {
+        oneShotPhase = 0.0;
+        cycleIdle = false;
+    }
+
+    // SYNC, per sample: the cycle phase (without nudge, for the display) at the current
+    // pair phase.
+    double syncCyclePhase() const noexcept
+    {
+        return pairPhase < swingSplit ? pairPhase / swingSplit
+                                      : (pairPhase - swingSplit) / (1.0 - swingSplit);
+    }
+
+    // SYNC, per sample: where the curve is read for a cycle phase; nudge reads further on.
+    float syncCurvePosition (double cyclePhase) const noexcept
+    {
+        const double shifted = cyclePhase + static_cast<double> (nudgeAmount);
+        return static_cast<float> (shifted - std::floor (shifted));
+    }
+
+    // SYNC, per sample: moves on while the host plays (or always, standalone).
+    void advanceSync() noexcept
+    {
+        if (isStandalone || hostPlaying)
+        {
+            pairPhase += pairIncrement;
+            if (pairPhase >= 1.0)
+                pairPhase -= 1.0;
+        }
+    }
+
+    // MIDI/AUDIO, per sample, after the sample's triggers: the phase to read, then the
+    // one-shot moves on. Only call while the cycle is not idle.
+    double advanceOneShot() noexcept
+    {
+        const double phase = oneShotPhase;
+        oneShotPhase += phaseIncrement;
+        if (oneShotPhase >= 1.0)
+        {
+            oneShotPhase = 1.0;
+            cycleIdle = true;
+        }
+        return phase;
+    }
+
+    // The playhead position after the block's last sample.
+    double displayPhaseAtBlockEnd (int triggerMode) const noexcept
+    {
+        return triggerMode == triggerSync ? syncCyclePhase() : oneShotPhase;
+    }
+};
+} // namespace velmora

@@ -1,0 +1,18 @@
+#include "engine/Triggers.h"
+
+#include <cmath>
+
+namespace velmora
+{
+void Triggers::prepare (double sampleRate) noexcept
+{
+    velocityFactor = 1.0f;
+    transientPeak = 0.0f;
+    transientAverage = 0.0f;
+    transientHold = 0;
+    peakReleaseMultiplier = static_cast<float> (std::exp (-1.0 / (0.003 * sampleRate)));
+    averageCoeff = static_cast<float> (1.0 - std::exp (-1.0 / (0.1 * sampleRate)));
+    holdSamples = static_cast<int> (0.05 * sampleRate);
+    lastTriggerChoice = -1;
+}
+} // namespace velmora
