@@ -10,9 +10,41 @@ namespace
     {
         return static_cast<float> (1.0 - std::exp (-1.0 / (seconds * sampleRate)));
     }
+
+    // The ratio at which 1 + 0.55 tanh(20 log10(r) / 9) reaches 1.3.
+    double ceilingRatio() noexcept
+    {
+        return std::pow (10.0, 9.0 * std::atanh (0.3 / 0.55) / 20.0);
+    }
+
+    struct LevelFactorTable
+    {
+        std::array<float, GainStage::levelFactorTableSize + 2> values {};
+
+        LevelFactorTable() noexcept
+        {
+            const double top = std::sqrt (ceilingRatio());
+            for (size_t i = 0; i < values.size(); ++i)
+            {
+                const double s = top * static_cast<double> (i) / GainStage::levelFactorTableSize;
+                values[i] = static_cast<float> (GainStage::levelFactorFormula (s * s));
+            }
+        }
+    };
+
+    const float* levelFactorValues() noexcept
+    {
+        static const LevelFactorTable table;
+        return table.values.data();
+    }
 } // namespace
 
-void GainStage::prepare (double newSampleRate, int maximumBlockSize)
+const float GainStage::levelFactorCeilingRatio = static_cast<float> (ceilingRatio());
+const float GainStage::levelFactorTableScale = static_cast<float> (levelFactorTableSize / std::sqrt (ceilingRatio()));
+
+GainStage::GainStage() noexcept : levelFactorTable (levelFactorValues()) {}
+
+void GainStage::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
     smoothAmount = std::clamp (smoothAmount, 0.0f, 1.0f);
@@ -29,8 +61,6 @@ void GainStage::prepare (double newSampleRate, int maximumBlockSize)
     levelFast = 0.0f;
     levelSlow = 0.0f;
     levelFactor = 1.0f;
-
-    gainBuffer.assign (static_cast<size_t> (std::max (1, maximumBlockSize)), 1.0f);
 
     crossoverHz = 250.0f;
     crossoverCoeff = static_cast<float> (1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * 250.0 / sampleRate));
@@ -65,9 +95,8 @@ void GainStage::setBand (float band) noexcept
     }
 }
 
-void GainStage::applyToChannel (float* samples, int channel, int numSamples, LookaheadDelay& delay) noexcept
+void GainStage::applyToChannel (float* samples, const float* gains, int channel, int numSamples, LookaheadDelay& delay) noexcept
 {
-    const float* gains = gainBuffer.data();
     const bool delayed = delay.isActive();
     float* line = delayed ? delay.delayBuffer.getWritePointer (channel) : nullptr;
     int pos = delay.delayWritePos;

@@ -4,12 +4,11 @@
 #include "engine/LookaheadDelay.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <vector>
 
 namespace velmora
 {
+// Plain values only, so the processor can run a block on a copy held in registers.
 // Turns the curve into a per-sample gain (depth, dynamic factor, mix, smoothing) and applies
 // it to the main channels, split at a crossover so the highs take only a share of the duck.
 struct GainStage
@@ -36,29 +35,19 @@ struct GainStage
     float crossoverCoeff = 0.0f;
     float lowpassState[2] { 0.0f, 0.0f };
     float highShare = 0.0f;           // F = 1 - band: how much of the duck the highs are spared
-    std::vector<float> gainBuffer;
-
-    // The curve table the audio thread reads, also sampled by the editor's display.
-    std::atomic<const float*> activeCurve { nullptr };
-    int activeCurveIndex = 0;
-    std::atomic<bool> sidechainConnected { false };
+    int activeCurveIndex = 0;         // the "curve" choice the active curve table was chosen for
 
     double sampleRate = 44100.0;
 
-    void prepare (double newSampleRate, int maximumBlockSize);
+    GainStage() noexcept;
+
+    void prepare (double newSampleRate);
 
     // Block start: mix, depth and smoothing (floored for a step gate).
     void setAmounts (float mix, float depth, float smooth, bool stepGateCurve) noexcept;
 
     // Block start: the crossover follows the band control.
     void setBand (float band) noexcept;
-
-    // Grows the gain buffer for a block longer than prepared (the only allocation).
-    void ensureCapacity (int numSamples)
-    {
-        if (static_cast<int> (gainBuffer.size()) < numSamples)
-            gainBuffer.resize (static_cast<size_t> (numSamples), 1.0f);
-    }
 
     // Per sample: the fast and slow envelopes of the detector level.
     void followLevel (float k) noexcept
@@ -68,15 +57,34 @@ struct GainStage
     }
 
     // Per sample: how much deeper (or shallower) to duck, from the detector level against
-    // its own recent average: 9 dB above it gives 1 + 0.55 tanh(1).
+    // its own recent average: 1 + 0.55 tanh(20 log10(r) / 9) for the ratio r of the fast to
+    // the slow envelope, within [0.35, 1.3], so 9 dB above the average gives 1 + 0.55 tanh(1).
+    // A log and a tanh per sample would cost more than everything else together, so the
+    // curve is read from a table over sqrt(r), where it is smooth enough for linear
+    // interpolation to stay within float rounding of the formula. It reaches 1.3 at
+    // r = levelFactorCeilingRatio and stays there.
     float levelFactorTarget() const noexcept
     {
         if (levelSlow <= 0.0001f)
             return 1.0f;
         const float r = std::max (levelFast / levelSlow, 0.0001f);
-        const float f = 1.0f + 0.55f * std::tanh (20.0f * std::log10 (r) / 9.0f);
-        return std::max (std::min (f, 1.3f), 0.35f);
+        if (r >= levelFactorCeilingRatio)
+            return 1.3f;
+        const float u = std::sqrt (r) * levelFactorTableScale;
+        const int i = static_cast<int> (u);
+        return levelFactorTable[i] + (u - static_cast<float> (i)) * (levelFactorTable[i + 1] - levelFactorTable[i]);
     }
+
+    // The level factor formula itself, in double precision; the table is built from it.
+    static double levelFactorFormula (double r) noexcept
+    {
+        const double f = 1.0 + 0.55 * std::tanh (20.0 * std::log10 (std::max (r, 0.0001)) / 9.0);
+        return std::max (std::min (f, 1.3), 0.35);
+    }
+
+    static constexpr int levelFactorTableSize = 4096;
+    static const float levelFactorCeilingRatio;
+    static const float levelFactorTableScale;
 
     // Per sample: the level factor rises fast and falls the slower the deeper it falls.
     void followLevelFactor (float f) noexcept
@@ -106,9 +114,11 @@ struct GainStage
 
     // Output step for one channel, in place, with the block's gains; through the lookahead
     // delay line while it is active.
-    void applyToChannel (float* samples, int channel, int numSamples, LookaheadDelay& delay) noexcept;
+    void applyToChannel (float* samples, const float* gains, int channel, int numSamples, LookaheadDelay& delay) noexcept;
 
 private:
     void computeSmoothingCoeff() noexcept;
+
+    const float* levelFactorTable; // levelFactorTableSize + 1 entries over sqrt(r)
 };
 } // namespace velmora

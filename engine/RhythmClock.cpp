@@ -33,7 +33,7 @@ void RhythmClock::setRate (float rateChoice, float rateModChoice, float swing, f
 
 void RhythmClock::followTransport (const HostTransport& transport, bool stepGateLoop, int triggerMode) noexcept
 {
-    barQuarters.store (static_cast<float> (transport.barQuarters), std::memory_order_relaxed);
+    barLength = transport.barQuarters;
 
     if (stepGateLoop)
         quartersPerCycle = std::max (transport.barQuarters, shortestCycleQuarters);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <atomic>
+#include "engine/CurveTable.h"
+
 #include <cmath>
 #include <optional>
 
@@ -23,6 +24,7 @@ struct HostTransport
     double barQuarters = 4.0;
 };
 
+// Plain values only, so the processor can run a block on a copy held in registers.
 // Tells the gain stage where in the curve's cycle each sample lies. In SYNC mode the phase
 // is locked to the host's quarter-note position over a pair of cycles (so swing can stretch
 // the first and squeeze the second); in MIDI and AUDIO mode it is a one-shot that a trigger
@@ -40,7 +42,7 @@ struct RhythmClock
     float nudgeAmount = 0.0f;
     bool hostPlaying = false;
     bool isStandalone = false;
-    std::atomic<float> barQuarters { 4.0f };
+    double barLength = 4.0;       // the host's bar in quarter notes, published as barQuarters
 
     // Where the first cycle of a pair ends, from 0.5 (no swing) to 0.75 (full swing).
     double swingSplit = 0.5;
@@ -72,7 +74,7 @@ struct RhythmClock
     float syncCurvePosition (double cyclePhase) const noexcept
     {
         const double shifted = cyclePhase + static_cast<double> (nudgeAmount);
-        return static_cast<float> (shifted - std::floor (shifted));
+        return static_cast<float> (shifted - floorOf (shifted));
     }
 
     // SYNC, per sample: moves on while the host plays (or always, standalone).

@@ -54,7 +54,7 @@ VelmoraAudioProcessor::VelmoraAudioProcessor()
     nudgeParam     = parameters.getRawParameterValue (ParamID::nudge);
 
     const int initialCurve = std::clamp (static_cast<int> (curveParam->load()), 0, numStockTables - 1);
-    gainStage.activeCurve.store (stockTables[static_cast<size_t> (initialCurve)].data());
+    activeCurve.store (stockTables[static_cast<size_t> (initialCurve)].data());
     gainStage.activeCurveIndex = initialCurve;
 }
 
@@ -81,7 +81,8 @@ void VelmoraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 {
     clock.prepare (sampleRate, triggers.triggerMode, wrapperType == wrapperType_Standalone);
     triggers.prepare (clock.sampleRate);
-    gainStage.prepare (clock.sampleRate, maximumExpectedSamplesPerBlock);
+    gainStage.prepare (clock.sampleRate);
+    gainBuffer.assign (static_cast<size_t> (std::max (1, maximumExpectedSamplesPerBlock)), 1.0f);
     lookahead.prepare (clock.sampleRate, getTotalNumOutputChannels());
     liveCapture.prepare();
     setLatencySamples (0);
@@ -116,8 +117,8 @@ void VelmoraAudioProcessor::chooseActiveCurve (int curveChoice) noexcept
     {
         // Every block, so a newly published custom curve plays from the next block on.
         const auto* custom = customCurves.acquire();
-        gainStage.activeCurve.store (custom != nullptr ? custom->table.data() : stockTables[0].data(),
-                                     std::memory_order_relaxed);
+        activeCurve.store (custom != nullptr ? custom->table.data() : stockTables[0].data(),
+                           std::memory_order_relaxed);
         blockCurveIsStep = custom != nullptr && custom->isStep;
         gainStage.activeCurveIndex = e;
         return;
@@ -126,7 +127,7 @@ void VelmoraAudioProcessor::chooseActiveCurve (int curveChoice) noexcept
     blockCurveIsStep = false;
     if (e != gainStage.activeCurveIndex)
     {
-        gainStage.activeCurve.store (stockTables[static_cast<size_t> (e)].data(), std::memory_order_relaxed);
+        activeCurve.store (stockTables[static_cast<size_t> (e)].data(), std::memory_order_relaxed);
         gainStage.activeCurveIndex = e;
     }
 }
@@ -154,7 +155,7 @@ void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         for (int c = 0; c < numSidechain; ++c)
             sidechainChannels[c] = buffer.getReadPointer (first + c);
     }
-    gainStage.sidechainConnected.store (numSidechain > 0, std::memory_order_relaxed);
+    sidechainConnected.store (numSidechain > 0, std::memory_order_relaxed);
 
     // The detector listens to the sidechain when there is one, else to the main input.
     const float* const* detector = numSidechain > 0 ? sidechainChannels : mainChannels;
@@ -171,6 +172,7 @@ void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         clock.cycleIdle = true;
     const int mode = triggers.triggerMode;
     clock.followTransport (readTransport(), blockCurveIsStep, mode);
+    barQuarters.store (static_cast<float> (clock.barLength), std::memory_order_relaxed);
 
     if (const int l = lookahead.samplesFor (lookaheadParam->load(), clock.sampleRate); l != lookahead.lookaheadSamples)
     {
@@ -178,16 +180,23 @@ void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         setLatencySamples (l);
     }
 
-    gainStage.ensureCapacity (numSamples);
-    float* gains = gainStage.gainBuffer.data();
-    const float* curve = gainStage.activeCurve.load (std::memory_order_relaxed);
-    const auto smoothingCoeff = static_cast<float> (gainStage.gainSmoothingCoeff);
+    // Blocks longer than the host promised are the one case that allocates.
+    if (gainBuffer.size() < static_cast<size_t> (numSamples))
+        gainBuffer.resize (static_cast<size_t> (numSamples), 1.0f);
+    float* gains = gainBuffer.data();
+    const float* curve = activeCurve.load (std::memory_order_relaxed);
 
     const bool capturing = liveCapture.captureEnabled.load (std::memory_order_relaxed);
     if (capturing)
         liveCapture.decay (numSamples, clock.sampleRate);
     const float monoScale = 1.0f / static_cast<float> (std::max (1, numMain));
 
+    // The sample loop runs on copies of the stages, so their running values stay in
+    // registers instead of going through memory on every sample.
+    auto clk = clock;
+    auto trig = triggers;
+    auto gain = gainStage;
+    const auto smoothingCoeff = static_cast<float> (gain.gainSmoothingCoeff);
     auto midiEvent = midi.cbegin();
     const auto midiEnd = midi.cend();
     double displayPhase = 0.0;
@@ -207,44 +216,42 @@ void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
             {
                 if (const int velocity = noteOnVelocity (*midiEvent); velocity > 0)
                 {
-                    clock.restartCycle();
-                    triggers.takeVelocity (velocity);
+                    clk.restartCycle();
+                    trig.takeVelocity (velocity);
                 }
             }
         }
-        else if (mode == triggerAudio && triggers.detectTransient (k))
+        else if (mode == triggerAudio && trig.detectTransient (k))
         {
-            clock.restartCycle();
+            clk.restartCycle();
         }
 
         // Dynamic mode: the level followers always run, so switching it on is seamless.
-        gainStage.followLevel (k);
-        gainStage.followLevelFactor (gainStage.levelFactorTarget());
-        gainStage.dynamicFactor = dynamicOn ? std::clamp (mode == triggerMidi ? triggers.velocityFactor
-                                                                               : gainStage.levelFactor,
-                                                          0.0f, 1.5f)
-                                            : 1.0f;
+        gain.followLevel (k);
+        gain.followLevelFactor (gain.levelFactorTarget());
+        gain.dynamicFactor = dynamicOn ? std::clamp (mode == triggerMidi ? trig.velocityFactor : gain.levelFactor, 0.0f, 1.5f)
+                                       : 1.0f;
 
         // The curve value at this sample's place in the cycle; an idle one-shot does not duck.
         float d = 1.0f;
         if (mode == triggerSync)
         {
-            displayPhase = clock.syncCyclePhase();
-            d = readCurve (curve, clock.syncCurvePosition (displayPhase));
-            clock.advanceSync();
+            displayPhase = clk.syncCyclePhase();
+            d = readCurve (curve, clk.syncCurvePosition (displayPhase));
+            clk.advanceSync();
         }
-        else if (clock.cycleIdle)
+        else if (clk.cycleIdle)
         {
-            displayPhase = clock.oneShotPhase;
+            displayPhase = clk.oneShotPhase;
         }
         else
         {
-            displayPhase = clock.advanceOneShot();
+            displayPhase = clk.advanceOneShot();
             d = readCurve (curve, static_cast<float> (displayPhase));
         }
 
         // This sample's gain.
-        const float g = gainStage.nextGain (d, smoothingCoeff);
+        const float g = gain.nextGain (d, smoothingCoeff);
         gains[i] = g;
 
         if (capturing)
@@ -252,13 +259,17 @@ void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
             float m = 0.0f;
             for (int c = 0; c < numMain; ++c)
                 m += mainChannels[c][i];
-            liveCapture.record (m * monoScale, g, gainStage.highBandGain (g), gainStage.crossoverCoeff, displayPhase);
+            liveCapture.record (m * monoScale, g, gain.highBandGain (g), gain.crossoverCoeff, displayPhase);
         }
     }
 
+    clock = clk;
+    triggers = trig;
+    gainStage = gain;
+
     // Output step: the gains meet the (possibly delayed) audio.
     for (int c = 0; c < numMain; ++c)
-        gainStage.applyToChannel (mainChannels[c], c, numSamples, lookahead);
+        gainStage.applyToChannel (mainChannels[c], gains, c, numSamples, lookahead);
     if (lookahead.isActive())
         lookahead.advance (numSamples);
 

@@ -60,6 +60,10 @@ public:
     const velmora::RhythmClock& getClock() const noexcept { return clock; }
     const velmora::Triggers& getTriggers() const noexcept { return triggers; }
     const velmora::GainStage& getGainStage() const noexcept { return gainStage; }
+    const std::vector<float>& getGainBuffer() const noexcept { return gainBuffer; }
+    const float* getActiveCurve() const noexcept { return activeCurve.load (std::memory_order_relaxed); }
+    bool isSidechainConnected() const noexcept { return sidechainConnected.load (std::memory_order_relaxed); }
+    float getBarQuarters() const noexcept { return barQuarters.load (std::memory_order_relaxed); }
     const velmora::LookaheadDelay& getLookahead() const noexcept { return lookahead; }
     velmora::LiveCapture& getLiveCapture() noexcept { return liveCapture; }
 
@@ -100,6 +104,12 @@ private:
     velmora::GainStage gainStage;
     velmora::LookaheadDelay lookahead;
     velmora::LiveCapture liveCapture;
+
+    // Values the stages share with the message thread, and the block's gains.
+    std::atomic<float> barQuarters { 4.0f };                // the host's bar, in quarter notes
+    std::atomic<const float*> activeCurve { nullptr };       // the curve table in use, 2048 entries
+    std::atomic<bool> sidechainConnected { false };
+    std::vector<float> gainBuffer;                           // the gain of every sample of the block
 
     int currentProgram = 0;
 
