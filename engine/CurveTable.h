@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/FastMath.h"
+
 #include <array>
 
 namespace velmora
@@ -9,20 +11,6 @@ namespace velmora
 inline constexpr int curveTableSize = 2048;
 inline constexpr int curveTableMask = curveTableSize - 1;
 using CurveTable = std::array<float, curveTableSize>;
-
-// floor() for values well inside the int range: without SSE4.1 the library floor is a
-// function call, and these run several times per sample.
-inline float floorOf (float x) noexcept
-{
-    const auto t = static_cast<float> (static_cast<int> (x));
-    return t > x ? t - 1.0f : t;
-}
-
-inline double floorOf (double x) noexcept
-{
-    const auto t = static_cast<double> (static_cast<long long> (x));
-    return t > x ? t - 1.0 : t;
-}
 
 // The table's value at cycle position x, linearly interpolated and periodic (the last
 // entry blends into the first). No table means no ducking.
@@ -36,5 +24,20 @@ inline float readCurve (const float* table, float x) noexcept
     const int i = static_cast<int> (whole) & curveTableMask;
     const int j = (i + 1) & curveTableMask;
     return table[i] + (u - whole) * (table[j] - table[i]);
+}
+
+// readCurve for a position the clock guarantees to lie in [0, 1]: there x - floor(x) is x
+// (or 0 for x = 1, which lands on the same entry) and u is never negative, so the two
+// floors become one truncation, with identical results.
+inline float readCurveInCycle (const float* table, float x) noexcept
+{
+    if (table == nullptr)
+        return 1.0f;
+
+    const float u = x * static_cast<float> (curveTableSize);
+    const int whole = static_cast<int> (u);
+    const int i = whole & curveTableMask;
+    const int j = (i + 1) & curveTableMask;
+    return table[i] + (u - static_cast<float> (whole)) * (table[j] - table[i]);
 }
 } // namespace velmora

@@ -95,39 +95,37 @@ void GainStage::setBand (float band) noexcept
     }
 }
 
-void GainStage::applyToChannel (float* samples, const float* gains, int channel, int numSamples, LookaheadDelay& delay) noexcept
+void GainStage::applyGains (float* const* channels, int numChannels, const float* gains, int numSamples) noexcept
 {
-    const bool delayed = delay.isActive();
-    float* line = delayed ? delay.delayBuffer.getWritePointer (channel) : nullptr;
-    int pos = delay.delayWritePos;
-
     if (wholeSignal())
     {
-        if (! delayed)
-        {
-            juce::FloatVectorOperations::multiply (samples, gains, numSamples);
-            return;
-        }
-        for (int i = 0; i < numSamples; ++i, pos = pos + 1 == delay.delayLength ? 0 : pos + 1)
-            samples[i] = gains[i] * delay.push (line, pos, samples[i]);
+        for (int c = 0; c < numChannels; ++c)
+            juce::FloatVectorOperations::multiply (channels[c], gains, numSamples);
         return;
     }
 
-    float state = lowpassState[channel];
+    // The low part (one-pole low-pass) takes the gain g, the rest the high-band gain h. Both
+    // channels run in one loop so their filters overlap instead of waiting on each other.
     const float c = crossoverCoeff;
+    float* left = channels[0];
+    float* right = numChannels > 1 ? channels[1] : nullptr;
+    float stateL = lowpassState[0], stateR = lowpassState[1];
     for (int i = 0; i < numSamples; ++i)
     {
-        float x = samples[i];
-        if (delayed)
-        {
-            x = delay.push (line, pos, x);
-            pos = pos + 1 == delay.delayLength ? 0 : pos + 1;
-        }
         const float g = gains[i];
-        state += (x - state) * c;
-        samples[i] = (x - state) * highBandGain (g) + state * g;
+        const float h = highBandGain (g);
+        const float xL = left[i];
+        stateL += (xL - stateL) * c;
+        left[i] = (xL - stateL) * h + stateL * g;
+        if (right != nullptr)
+        {
+            const float xR = right[i];
+            stateR += (xR - stateR) * c;
+            right[i] = (xR - stateR) * h + stateR * g;
+        }
     }
-    // Non-finite input must not stick in the filter once the audio is finite again.
-    lowpassState[channel] = std::isfinite (state) ? state : 0.0f;
+    // Non-finite input must not stick in the filters once the audio is finite again.
+    lowpassState[0] = std::isfinite (stateL) ? stateL : 0.0f;
+    lowpassState[1] = std::isfinite (stateR) ? stateR : 0.0f;
 }
 } // namespace velmora

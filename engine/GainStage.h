@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/CurveTable.h"
-#include "engine/LookaheadDelay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,8 +51,8 @@ struct GainStage
     // Per sample: the fast and slow envelopes of the detector level.
     void followLevel (float k) noexcept
     {
-        levelFast += (k - levelFast) * (k > levelFast ? fastAttackCoeff : fastReleaseCoeff);
-        levelSlow += (levelFast - levelSlow) * (levelFast > levelSlow ? slowAttackCoeff : slowReleaseCoeff);
+        levelFast += (k - levelFast) * selectIfGreater (k, levelFast, fastAttackCoeff, fastReleaseCoeff);
+        levelSlow += (levelFast - levelSlow) * selectIfGreater (levelFast, levelSlow, slowAttackCoeff, slowReleaseCoeff);
     }
 
     // Per sample: how much deeper (or shallower) to duck, from the detector level against
@@ -89,13 +88,9 @@ struct GainStage
     // Per sample: the level factor rises fast and falls the slower the deeper it falls.
     void followLevelFactor (float f) noexcept
     {
-        float coeff = fastAttackCoeff;
-        if (f < levelFactor)
-        {
-            const float w = std::clamp (2.5f * (1.0f - f), 0.0f, 1.0f);
-            coeff = factorFallCoeff + (factorSlowFallCoeff - factorFallCoeff) * w;
-        }
-        levelFactor += (f - levelFactor) * coeff;
+        const float w = std::clamp (2.5f * (1.0f - f), 0.0f, 1.0f);
+        const float fallCoeff = factorFallCoeff + (factorSlowFallCoeff - factorFallCoeff) * w;
+        levelFactor += (f - levelFactor) * selectIfGreater (levelFactor, f, fallCoeff, fastAttackCoeff);
     }
 
     // Per sample: the smoothed gain for curve value d.
@@ -112,9 +107,8 @@ struct GainStage
 
     bool wholeSignal() const noexcept { return highShare < 0.001f; }
 
-    // Output step for one channel, in place, with the block's gains; through the lookahead
-    // delay line while it is active.
-    void applyToChannel (float* samples, const float* gains, int channel, int numSamples, LookaheadDelay& delay) noexcept;
+    // Output step, in place on the first one or two main channels, with the block's gains.
+    void applyGains (float* const* channels, int numChannels, const float* gains, int numSamples) noexcept;
 
 private:
     void computeSmoothingCoeff() noexcept;

@@ -26,16 +26,53 @@ struct LiveCapture
     // Block start (capture on): every peak falls to 1/e over 0.18 s of audio.
     void decay (int numSamples, double sampleRate) noexcept;
 
-    // Per sample (capture on): m is the mono input, g and h the gains of the low and high bands.
-    void record (float m, float g, float h, float crossoverCoeff, double displayPhase) noexcept
+    // Records one block's samples (capture on). Consecutive samples mostly land in the same
+    // bin, so the bin's peak is kept here and written back when the phase moves on to
+    // another bin, and at the end of the block.
+    class Recorder
     {
-        displayLowpassState += (m - displayLowpassState) * crossoverCoeff;
-        const float low = std::abs (displayLowpassState) * g;
-        const float high = std::abs (m - displayLowpassState) * h;
-        const int b = std::clamp (static_cast<int> (128.0 * displayPhase), 0, numBins - 1);
-        raise (lowBins[static_cast<size_t> (b)], low);
-        raise (highBins[static_cast<size_t> (b)], high);
-    }
+    public:
+        explicit Recorder (LiveCapture& c) noexcept : capture (c), lowpass (c.displayLowpassState) {}
+        ~Recorder() { flush(); capture.displayLowpassState = lowpass; }
+        Recorder (const Recorder&) = delete;
+        Recorder& operator= (const Recorder&) = delete;
+
+        // m is the mono input, g and h the gains of the low and high bands.
+        void record (float m, float g, float h, float crossoverCoeff, double displayPhase) noexcept
+        {
+            lowpass += (m - lowpass) * crossoverCoeff;
+            const float low = std::abs (lowpass) * g;
+            const float high = std::abs (m - lowpass) * h;
+            const int b = std::clamp (static_cast<int> (128.0 * displayPhase), 0, numBins - 1);
+            if (b != bin)
+            {
+                flush();
+                bin = b;
+                lowPeak = capture.lowBins[static_cast<size_t> (b)].load (std::memory_order_relaxed);
+                highPeak = capture.highBins[static_cast<size_t> (b)].load (std::memory_order_relaxed);
+            }
+            // Only finite peaks enter, so the picture recovers after non-finite input.
+            if (low > lowPeak && low <= maxPeak)
+                lowPeak = low;
+            if (high > highPeak && high <= maxPeak)
+                highPeak = high;
+        }
+
+    private:
+        void flush() noexcept
+        {
+            if (bin < 0)
+                return;
+            // The audio thread is the bins' only writer, so plain relaxed stores suffice.
+            capture.lowBins[static_cast<size_t> (bin)].store (lowPeak, std::memory_order_relaxed);
+            capture.highBins[static_cast<size_t> (bin)].store (highPeak, std::memory_order_relaxed);
+        }
+
+        LiveCapture& capture;
+        float lowpass;
+        int bin = -1;
+        float lowPeak = 0.0f, highPeak = 0.0f;
+    };
 
     // Block end: non-finite input must not stick in the display filter.
     void endBlock (float gain, double displayPhase) noexcept
@@ -47,14 +84,6 @@ struct LiveCapture
     }
 
 private:
-    // The audio thread is the only writer, so a relaxed load and store suffice. Only finite
-    // peaks enter, so the picture recovers after non-finite input.
-    static void raise (std::atomic<float>& bin, float value) noexcept
-    {
-        if (value > bin.load (std::memory_order_relaxed) && value <= maxPeak)
-            bin.store (value, std::memory_order_relaxed);
-    }
-
     static constexpr float maxPeak = 3.0e38f;
 };
 } // namespace velmora

@@ -22,4 +22,26 @@ int LookaheadDelay::samplesFor (float milliseconds, double sampleRate) const noe
     const auto samples = static_cast<int> (std::lround (static_cast<float> (sampleRate) * (a * 0.001f)));
     return std::clamp (samples, 0, delayLength - 1);
 }
+void LookaheadDelay::delayChannel (float* samples, int channel, int numSamples) noexcept
+{
+    float* line = delayBuffer.getWritePointer (channel);
+    int pos = delayWritePos;
+    int read = pos - lookaheadSamples;
+    if (read < 0)
+        read += delayLength;
+
+    // In runs where neither index wraps, so the inner loop has no branches.
+    for (int i = 0; i < numSamples;)
+    {
+        const int run = std::min ({ numSamples - i, delayLength - pos, delayLength - read });
+        for (int j = 0; j < run; ++j)
+        {
+            line[pos + j] = samples[i + j];
+            samples[i + j] = line[read + j];
+        }
+        i += run;
+        pos = pos + run == delayLength ? 0 : pos + run;
+        read = read + run == delayLength ? 0 : read + run;
+    }
+}
 } // namespace velmora

@@ -20,17 +20,9 @@ struct LookaheadDelay
 
     bool isActive() const noexcept { return lookaheadSamples > 0; }
 
-    // Stores x at write position pos of channel ch's line and returns the sample from
-    // lookaheadSamples earlier. Channels are run one after another over a block, each from
-    // delayWritePos; advance() then moves the write position on by the block length.
-    float push (float* line, int pos, float x) const noexcept
-    {
-        line[pos] = x;
-        int r = pos - lookaheadSamples;
-        if (r < 0)
-            r += delayLength;
-        return line[r];
-    }
+    // Replaces a block of one channel, in place, by the same channel lookaheadSamples
+    // earlier. Every channel of a block starts at delayWritePos; advance() then moves it on.
+    void delayChannel (float* samples, int channel, int numSamples) noexcept;
 
     void advance (int numSamples) noexcept
     {

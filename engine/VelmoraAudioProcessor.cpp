@@ -189,6 +189,9 @@ void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const bool capturing = liveCapture.captureEnabled.load (std::memory_order_relaxed);
     if (capturing)
         liveCapture.decay (numSamples, clock.sampleRate);
+    std::optional<LiveCapture::Recorder> recorder;
+    if (capturing)
+        recorder.emplace (liveCapture);
     const float monoScale = 1.0f / static_cast<float> (std::max (1, numMain));
 
     // The sample loop runs on copies of the stages, so their running values stay in
@@ -237,7 +240,7 @@ void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         if (mode == triggerSync)
         {
             displayPhase = clk.syncCyclePhase();
-            d = readCurve (curve, clk.syncCurvePosition (displayPhase));
+            d = readCurveInCycle (curve, clk.syncCurvePosition (displayPhase));
             clk.advanceSync();
         }
         else if (clk.cycleIdle)
@@ -247,31 +250,37 @@ void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         else
         {
             displayPhase = clk.advanceOneShot();
-            d = readCurve (curve, static_cast<float> (displayPhase));
+            d = readCurveInCycle (curve, static_cast<float> (displayPhase));
         }
 
         // This sample's gain.
         const float g = gain.nextGain (d, smoothingCoeff);
         gains[i] = g;
 
-        if (capturing)
+        if (recorder)
         {
             float m = 0.0f;
             for (int c = 0; c < numMain; ++c)
                 m += mainChannels[c][i];
-            liveCapture.record (m * monoScale, g, gain.highBandGain (g), gain.crossoverCoeff, displayPhase);
+            recorder->record (m * monoScale, g, gain.highBandGain (g), gain.crossoverCoeff, displayPhase);
         }
     }
+    recorder.reset();
 
     clock = clk;
     triggers = trig;
     gainStage = gain;
 
-    // Output step: the gains meet the (possibly delayed) audio.
-    for (int c = 0; c < numMain; ++c)
-        gainStage.applyToChannel (mainChannels[c], gains, c, numSamples, lookahead);
+    // Output step: the lookahead delays the audio (the gains were computed undelayed),
+    // then the gains meet it.
     if (lookahead.isActive())
+    {
+        for (int c = 0; c < numMain; ++c)
+            lookahead.delayChannel (mainChannels[c], c, numSamples);
         lookahead.advance (numSamples);
+    }
+    if (numMain > 0)
+        gainStage.applyGains (mainChannels, numMain, gains, numSamples);
 
     liveCapture.endBlock (gainStage.smoothedGain, clock.displayPhaseAtBlockEnd (mode));
 }
