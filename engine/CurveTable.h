@@ -1,7 +1,5 @@
 #pragma once
 
-#include "engine/FastMath.h"
-
 #include <array>
 
 namespace velmora
@@ -12,24 +10,12 @@ inline constexpr int curveTableSize = 2048;
 inline constexpr int curveTableMask = curveTableSize - 1;
 using CurveTable = std::array<float, curveTableSize>;
 
-// The table's value at cycle position x, linearly interpolated and periodic (the last
-// entry blends into the first). No table means no ducking.
+// The table's value at position x within the cycle, x in [0, 1]: linearly interpolated and
+// periodic (the last entry blends into the first, and x = 1 reads the same as x = 0). No
+// table means no ducking. Every caller's position already lies within one cycle, so the
+// whole part of x is never taken off: that saves two floors per sample, with identical
+// results.
 inline float readCurve (const float* table, float x) noexcept
-{
-    if (table == nullptr)
-        return 1.0f;
-
-    const float u = (x - floorOf (x)) * static_cast<float> (curveTableSize);
-    const float whole = floorOf (u);
-    const int i = static_cast<int> (whole) & curveTableMask;
-    const int j = (i + 1) & curveTableMask;
-    return table[i] + (u - whole) * (table[j] - table[i]);
-}
-
-// readCurve for a position the clock guarantees to lie in [0, 1]: there x - floor(x) is x
-// (or 0 for x = 1, which lands on the same entry) and u is never negative, so the two
-// floors become one truncation, with identical results.
-inline float readCurveInCycle (const float* table, float x) noexcept
 {
     if (table == nullptr)
         return 1.0f;

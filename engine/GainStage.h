@@ -48,11 +48,17 @@ struct GainStage
     // Block start: the crossover follows the band control.
     void setBand (float band) noexcept;
 
-    // Per sample: the fast and slow envelopes of the detector level.
+    // Per sample: the fast and slow envelopes of the detector level, each moving towards its
+    // input with the attack coefficient when the input is above it, else the release one.
+    // Attack coefficients are the larger, so for a step d the right product is always
+    // max(d * attack, d * release): the same value as choosing, without a branch that audio
+    // would make unpredictable.
     void followLevel (float k) noexcept
     {
-        levelFast += (k - levelFast) * selectIfGreater (k, levelFast, fastAttackCoeff, fastReleaseCoeff);
-        levelSlow += (levelFast - levelSlow) * selectIfGreater (levelFast, levelSlow, slowAttackCoeff, slowReleaseCoeff);
+        const float fastStep = k - levelFast;
+        levelFast += std::max (fastStep * fastAttackCoeff, fastStep * fastReleaseCoeff);
+        const float slowStep = levelFast - levelSlow;
+        levelSlow += std::max (slowStep * slowAttackCoeff, slowStep * slowReleaseCoeff);
     }
 
     // Per sample: how much deeper (or shallower) to duck, from the detector level against
@@ -85,12 +91,14 @@ struct GainStage
     static const float levelFactorCeilingRatio;
     static const float levelFactorTableScale;
 
-    // Per sample: the level factor rises fast and falls the slower the deeper it falls.
+    // Per sample: the level factor rises fast (0.8 ms) and falls the slower the deeper it
+    // falls (60 ms near 1, 420 ms from 0.6 down); the rise coefficient is the larger, as above.
     void followLevelFactor (float f) noexcept
     {
         const float w = std::clamp (2.5f * (1.0f - f), 0.0f, 1.0f);
         const float fallCoeff = factorFallCoeff + (factorSlowFallCoeff - factorFallCoeff) * w;
-        levelFactor += (f - levelFactor) * selectIfGreater (levelFactor, f, fallCoeff, fastAttackCoeff);
+        const float step = f - levelFactor;
+        levelFactor += std::max (step * fastAttackCoeff, step * fallCoeff);
     }
 
     // Per sample: the smoothed gain for curve value d.

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "engine/CurveTable.h"
-
 #include <cmath>
 #include <optional>
 
@@ -71,10 +69,13 @@ struct RhythmClock
     }
 
     // SYNC, per sample: where the curve is read for a cycle phase; nudge reads further on.
+    // The shifted phase lies in [-0.5, 1.5], so its whole part is -1, 0 or 1.
     float syncCurvePosition (double cyclePhase) const noexcept
     {
         const double shifted = cyclePhase + static_cast<double> (nudgeAmount);
-        return static_cast<float> (shifted - floorOf (shifted));
+        if (shifted < 0.0)
+            return static_cast<float> (shifted + 1.0);
+        return static_cast<float> (shifted >= 1.0 ? shifted - 1.0 : shifted);
     }
 
     // SYNC, per sample: moves on while the host plays (or always, standalone).

@@ -22,6 +22,105 @@ int noteOnVelocity (const juce::MidiMessageMetadata& event) noexcept
         return event.data[2];
     return 0;
 }
+struct SampleLoopInput
+{
+    const float* detectorLeft;   // the detector's channels (both the same for a mono detector)
+    const float* detectorRight;
+    float* const* mainChannels;
+    int numMain;
+    int numSamples;
+    const float* curve;
+    bool dynamicOn;
+    const juce::MidiBuffer& midi;
+};
+
+// The per-sample part of a block: every sample's gain, from the detector level, the triggers,
+// the dynamic factor and the curve, plus the live capture. One instance per trigger mode and
+// capture state keeps their branches out of the loop. It works on copies of the stages, so
+// their running values stay in registers, and stores them back at the end.
+template <int mode, bool capturing>
+void computeGains (const SampleLoopInput& in, RhythmClock& clockState, Triggers& triggerState,
+                     GainStage& gainState, LiveCapture& capture, float* gains)
+{
+    auto clock = clockState;
+    auto triggers = triggerState;
+    auto stage = gainState;
+    const auto smoothingCoeff = static_cast<float> (stage.gainSmoothingCoeff);
+    const float monoScale = 1.0f / static_cast<float> (std::max (1, in.numMain));
+    auto midiEvent = in.midi.cbegin();
+    const auto midiEnd = in.midi.cend();
+    std::optional<LiveCapture::Recorder> recorder;
+    if constexpr (capturing)
+        recorder.emplace (capture);
+    double displayPhase = 0.0;
+
+    for (int i = 0; i < in.numSamples; ++i)
+    {
+        // Detector level: the loudest detector channel. A NaN never wins the comparison.
+        const float k = in.detectorLeft == nullptr
+                          ? 0.0f
+                          : std::min (std::max (std::max (0.0f, std::abs (in.detectorLeft[i])), std::abs (in.detectorRight[i])),
+                                      maxDetectorLevel);
+
+        // Triggers restart the one-shot before this sample reads the curve.
+        if constexpr (mode == triggerMidi)
+        {
+            for (; midiEvent != midiEnd && (*midiEvent).samplePosition <= i; ++midiEvent)
+            {
+                if (const int velocity = noteOnVelocity (*midiEvent); velocity > 0)
+                {
+                    clock.restartCycle();
+                    triggers.takeVelocity (velocity);
+                }
+            }
+        }
+        else if constexpr (mode == triggerAudio)
+        {
+            if (triggers.detectTransient (k))
+                clock.restartCycle();
+        }
+
+        // Dynamic mode: the level followers always run, so switching it on is seamless.
+        stage.followLevel (k);
+        stage.followLevelFactor (stage.levelFactorTarget());
+        stage.dynamicFactor = in.dynamicOn ? std::clamp (mode == triggerMidi ? triggers.velocityFactor : stage.levelFactor, 0.0f, 1.5f)
+                                           : 1.0f;
+
+        // The curve value at this sample's place in the cycle; an idle one-shot does not duck.
+        float d = 1.0f;
+        if constexpr (mode == triggerSync)
+        {
+            displayPhase = clock.syncCyclePhase();
+            d = readCurve (in.curve, clock.syncCurvePosition (displayPhase));
+            clock.advanceSync();
+        }
+        else if (clock.cycleIdle)
+        {
+            displayPhase = clock.oneShotPhase;
+        }
+        else
+        {
+            displayPhase = clock.advanceOneShot();
+            d = readCurve (in.curve, static_cast<float> (displayPhase));
+        }
+
+        // This sample's gain.
+        const float g = stage.nextGain (d, smoothingCoeff);
+        gains[i] = g;
+
+        if constexpr (capturing)
+        {
+            float m = 0.0f;
+            for (int c = 0; c < in.numMain; ++c)
+                m += in.mainChannels[c][i];
+            recorder->record (m * monoScale, g, stage.highBandGain (g), stage.crossoverCoeff, displayPhase);
+        }
+    }
+
+    clockState = clock;
+    triggerState = triggers;
+    gainState = stage;
+}
 } // namespace
 
 juce::AudioProcessor::BusesProperties VelmoraAudioProcessor::makeBuses()
@@ -183,93 +282,18 @@ void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     // Blocks longer than the host promised are the one case that allocates.
     if (gainBuffer.size() < static_cast<size_t> (numSamples))
         gainBuffer.resize (static_cast<size_t> (numSamples), 1.0f);
-    float* gains = gainBuffer.data();
-    const float* curve = activeCurve.load (std::memory_order_relaxed);
 
     const bool capturing = liveCapture.captureEnabled.load (std::memory_order_relaxed);
     if (capturing)
         liveCapture.decay (numSamples, clock.sampleRate);
-    std::optional<LiveCapture::Recorder> recorder;
-    if (capturing)
-        recorder.emplace (liveCapture);
-    const float monoScale = 1.0f / static_cast<float> (std::max (1, numMain));
 
-    // The sample loop runs on copies of the stages, so their running values stay in
-    // registers instead of going through memory on every sample.
-    auto clk = clock;
-    auto trig = triggers;
-    auto gain = gainStage;
-    const auto smoothingCoeff = static_cast<float> (gain.gainSmoothingCoeff);
-    auto midiEvent = midi.cbegin();
-    const auto midiEnd = midi.cend();
-    double displayPhase = 0.0;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        // Detector level: the loudest detector channel. A NaN never wins the comparison.
-        float k = 0.0f;
-        for (int c = 0; c < numDetector; ++c)
-            k = std::max (k, std::abs (detector[c][i]));
-        k = std::min (k, maxDetectorLevel);
-
-        // Triggers restart the one-shot before this sample reads the curve.
-        if (mode == triggerMidi)
-        {
-            for (; midiEvent != midiEnd && (*midiEvent).samplePosition <= i; ++midiEvent)
-            {
-                if (const int velocity = noteOnVelocity (*midiEvent); velocity > 0)
-                {
-                    clk.restartCycle();
-                    trig.takeVelocity (velocity);
-                }
-            }
-        }
-        else if (mode == triggerAudio && trig.detectTransient (k))
-        {
-            clk.restartCycle();
-        }
-
-        // Dynamic mode: the level followers always run, so switching it on is seamless.
-        gain.followLevel (k);
-        gain.followLevelFactor (gain.levelFactorTarget());
-        gain.dynamicFactor = dynamicOn ? std::clamp (mode == triggerMidi ? trig.velocityFactor : gain.levelFactor, 0.0f, 1.5f)
-                                       : 1.0f;
-
-        // The curve value at this sample's place in the cycle; an idle one-shot does not duck.
-        float d = 1.0f;
-        if (mode == triggerSync)
-        {
-            displayPhase = clk.syncCyclePhase();
-            d = readCurveInCycle (curve, clk.syncCurvePosition (displayPhase));
-            clk.advanceSync();
-        }
-        else if (clk.cycleIdle)
-        {
-            displayPhase = clk.oneShotPhase;
-        }
-        else
-        {
-            displayPhase = clk.advanceOneShot();
-            d = readCurveInCycle (curve, static_cast<float> (displayPhase));
-        }
-
-        // This sample's gain.
-        const float g = gain.nextGain (d, smoothingCoeff);
-        gains[i] = g;
-
-        if (recorder)
-        {
-            float m = 0.0f;
-            for (int c = 0; c < numMain; ++c)
-                m += mainChannels[c][i];
-            recorder->record (m * monoScale, g, gain.highBandGain (g), gain.crossoverCoeff, displayPhase);
-        }
-    }
-    recorder.reset();
-
-    clock = clk;
-    triggers = trig;
-    gainStage = gain;
+    const SampleLoopInput input { detector[0], numDetector > 1 ? detector[1] : detector[0],
+                                  mainChannels, numMain, numSamples,
+                                  activeCurve.load (std::memory_order_relaxed), dynamicOn, midi };
+    const auto run = mode == triggerMidi  ? (capturing ? &computeGains<triggerMidi, true>  : &computeGains<triggerMidi, false>)
+                   : mode == triggerAudio ? (capturing ? &computeGains<triggerAudio, true> : &computeGains<triggerAudio, false>)
+                                          : (capturing ? &computeGains<triggerSync, true>  : &computeGains<triggerSync, false>);
+    run (input, clock, triggers, gainStage, liveCapture, gainBuffer.data());
 
     // Output step: the lookahead delays the audio (the gains were computed undelayed),
     // then the gains meet it.
@@ -280,7 +304,7 @@ void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         lookahead.advance (numSamples);
     }
     if (numMain > 0)
-        gainStage.applyGains (mainChannels, numMain, gains, numSamples);
+        gainStage.applyGains (mainChannels, numMain, gainBuffer.data(), numSamples);
 
     liveCapture.endBlock (gainStage.smoothedGain, clock.displayPhaseAtBlockEnd (mode));
 }
