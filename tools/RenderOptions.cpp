@@ -1,0 +1,151 @@
+#include "tools/RenderOptions.h"
+
+#include "tools/Numbers.h"
+#include "tools/RenderError.h"
+
+namespace velmora::render
+{
+namespace
+{
+    double numberInRange (const juce::String& option, const juce::String& text, double low, double high)
+    {
+        const auto value = parseNumber (text);
+        if (! value || *value < low || *value > high)
+            throw RenderError (option + " needs a number from " + formatNumber (low) + " to " + formatNumber (high)
+                               + ", got '" + text + "'");
+        return *value;
+    }
+
+    int integerInRange (const juce::String& option, const juce::String& text, int low, int high)
+    {
+        const auto value = parseInteger (text);
+        if (! value || *value < low || *value > high)
+            throw RenderError (option + " needs a whole number from " + formatNumber (low) + " to " + formatNumber (high)
+                               + ", got '" + text + "'");
+        return *value;
+    }
+
+    void parseTimeSignature (const juce::String& text, Transport& transport)
+    {
+        const auto numerator = parseInteger (text.upToFirstOccurrenceOf ("/", false, false));
+        const auto denominator = parseInteger (text.fromFirstOccurrenceOf ("/", false, false));
+        const bool powerOfTwo = denominator && *denominator > 0 && *denominator <= 64 && juce::isPowerOfTwo (*denominator);
+        if (! text.contains ("/") || ! numerator || *numerator < 1 || *numerator > 64 || ! powerOfTwo)
+            throw RenderError ("--time-sig needs N/D with N from 1 to 64 and D a power of two up to 64, got '" + text + "'");
+        transport.numerator = *numerator;
+        transport.denominator = *denominator;
+    }
+
+    juce::File fileArgument (const juce::String& option, const juce::String& text)
+    {
+        // "-o --quiet" is a forgotten file name, not a file called "--quiet".
+        if (text.isEmpty() || text.startsWith ("-"))
+            throw RenderError (option + " needs a file name" + (text.isEmpty() ? juce::String() : ", got '" + text + "'"));
+        return juce::File::getCurrentWorkingDirectory().getChildFile (text);
+    }
+} // namespace
+
+RenderOptions parseArguments (const juce::StringArray& args)
+{
+    RenderOptions options;
+    if (args.contains ("-h") || args.contains ("--help"))
+    {
+        options.help = true;
+        return options;
+    }
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto arg = args[i];
+        const auto value = [&]
+        {
+            if (i + 1 >= args.size())
+                throw RenderError (arg + " needs a value");
+            return args[++i];
+        };
+
+        if (arg == "-q" || arg == "--quiet")
+            options.quiet = true;
+        else if (arg == "--stopped")
+            options.transport.playing = false;
+        else if (arg == "-o" || arg == "--output")
+            options.output = fileArgument (arg, value());
+        else if (arg == "--sidechain")
+            options.sidechain = fileArgument (arg, value());
+        else if (arg == "--midi")
+            options.midi = fileArgument (arg, value());
+        else if (arg == "--gain-png")
+            options.gainPng = fileArgument (arg, value());
+        else if (arg == "--bpm")
+            options.transport.bpm = numberInRange (arg, value(), 10.0, 999.0);
+        else if (arg == "--time-sig")
+            parseTimeSignature (value(), options.transport);
+        else if (arg == "--start-ppq")
+            options.transport.startPpq = numberInRange (arg, value(), -1.0e6, 1.0e6);
+        else if (arg == "--block")
+            options.blockSize = integerInRange (arg, value(), 1, 65536);
+        else if (arg == "--length")
+            options.demoSeconds = numberInRange (arg, value(), 0.1, 600.0);
+        else if (arg == "--set")
+        {
+            const auto setting = value();
+            const auto id = setting.upToFirstOccurrenceOf ("=", false, false).trim();
+            if (! setting.contains ("=") || id.isEmpty())
+                throw RenderError ("--set needs ID=VALUE, got '" + setting + "'");
+            options.settings.push_back ({ id, setting.fromFirstOccurrenceOf ("=", false, false).trim() });
+        }
+        else if (arg.startsWith ("-"))
+            throw RenderError ("unknown option '" + arg + "' (see --help)");
+        else if (options.input != juce::File())
+            throw RenderError ("more than one input file: '" + options.input.getFullPathName() + "' and '" + arg + "'");
+        else
+            options.input = fileArgument ("INPUT.wav", arg);
+    }
+
+    if (options.output == juce::File())
+        throw RenderError ("no output file given (-o OUTPUT.wav)");
+    if (options.demoSeconds && options.input != juce::File())
+        throw RenderError ("--length only applies to the demo loop, which plays when no INPUT.wav is given");
+    return options;
+}
+
+juce::String usageText (const juce::String& parameterTable)
+{
+    return "Usage: velmora-render [options] [INPUT.wav] -o OUTPUT.wav\n"
+           "\n"
+           "Runs velmora over INPUT.wav offline and writes OUTPUT.wav with the same sample rate,\n"
+           "channel count (mono or stereo) and bit depth, time-aligned with the input (the\n"
+           "lookahead latency is compensated). Without INPUT.wav it renders a built-in demo loop\n"
+           "(kick, bass, hi-hats; stereo, 48 kHz, 32-bit float) and also writes the unprocessed\n"
+           "loop next to OUTPUT as OUTPUT-dry.wav.\n"
+           "\n"
+           "Options:\n"
+           "  -o, --output FILE    output WAV (required)\n"
+           "  --sidechain FILE     mono or stereo WAV for the sidechain input (same sample rate)\n"
+           "  --midi FILE          standard MIDI file whose notes reach velmora at their times from\n"
+           "                       the start of the render, at the --bpm tempo (the file's own tempo\n"
+           "                       is ignored); use with --set trigger=MIDI\n"
+           "  --set ID=VALUE       set a parameter, repeatable (see Parameters)\n"
+           "  --bpm N              tempo, 10 to 999 (default 120)\n"
+           "  --time-sig N/D       time signature (default 4/4)\n"
+           "  --start-ppq Q        transport position at the start, in quarter notes (default 0)\n"
+           "  --stopped            transport stopped (default: playing)\n"
+           "  --block N            block size in samples, 1 to 65536 (default 512)\n"
+           "  --gain-png FILE      draw the applied gain over time on the beat grid (1600x400 PNG)\n"
+           "  --length SECONDS     demo length, 0.1 to 600 (default 8); only without INPUT.wav\n"
+           "  -q, --quiet          no progress or summary on stderr\n"
+           "  -h, --help           show this text\n"
+           "\n"
+           "Parameters (--set ID=VALUE): numbers in the parameter's own units (lookahead in\n"
+           "milliseconds); choices by label or by index from 0; dynamic takes on/off, true/false or 1/0.\n"
+           + parameterTable
+           + "\n"
+           "The demo loop follows --bpm and --start-ppq. With --set trigger=AUDIO its kick drum\n"
+           "also feeds the sidechain (unless --sidechain is given), so every kick starts a duck.\n"
+           "\n"
+           "Examples:\n"
+           "  velmora-render -o demo.wav --gain-png demo-gain.png\n"
+           "  velmora-render song.wav -o pumped.wav --bpm 128 --set rate=1/8 --set curve=Drop\n"
+           "  velmora-render pad.wav --sidechain kick.wav --set trigger=AUDIO --set lookahead=5 -o out.wav\n";
+}
+} // namespace velmora::render

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <vector>
+
+namespace velmora::render
+{
+// The transport the render plays under: tempo, metre and the position it starts from.
+struct Transport
+{
+    double bpm = 120.0;
+    int numerator = 4;
+    int denominator = 4;
+    double startPpq = 0.0;
+    bool playing = true;
+
+    double beatQuarters() const noexcept { return 4.0 / denominator; }
+    double barQuarters() const noexcept { return numerator * beatQuarters(); }
+    double samplesPerQuarter (double sampleRate) const noexcept { return sampleRate * 60.0 / bpm; }
+};
+
+struct ParameterSetting
+{
+    juce::String id, value;
+};
+
+struct RenderOptions
+{
+    juce::File input; // none: render the demo loop
+    juce::File output;
+    juce::File sidechain;
+    juce::File midi;
+    juce::File gainPng;
+    std::vector<ParameterSetting> settings; // in command-line order; a later one wins
+    Transport transport;
+    int blockSize = 512;
+    std::optional<double> demoSeconds;
+    bool quiet = false;
+    bool help = false;
+};
+
+// Reads the command line (without the program name). Throws RenderError.
+RenderOptions parseArguments (const juce::StringArray& args);
+
+// The --help text; parameterTable lists the processor's parameters, one per line.
+juce::String usageText (const juce::String& parameterTable);
+} // namespace velmora::render
