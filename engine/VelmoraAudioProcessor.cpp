@@ -1,6 +1,8 @@
 #include "engine/VelmoraAudioProcessor.h"
 
+#include "engine/FactoryPrograms.h"
 #include "engine/Parameters.h"
+#include "engine/UserShapeStore.h"
 
 using namespace velmora;
 
@@ -373,14 +375,74 @@ juce::var VelmoraAudioProcessor::getShapeNodes (int index) const
     return result;
 }
 
-// The default settings are the first factory program.
-int VelmoraAudioProcessor::getNumPrograms() { return 1; }
-int VelmoraAudioProcessor::getCurrentProgram() { return currentProgram; }
-void VelmoraAudioProcessor::setCurrentProgram (int) {}
+int VelmoraAudioProcessor::getNumPrograms()
+{
+    return static_cast<int> (getFactoryPrograms().size());
+}
+
+int VelmoraAudioProcessor::getCurrentProgram()
+{
+    return currentProgram;
+}
 
 const juce::String VelmoraAudioProcessor::getProgramName (int index)
 {
-    return index == 0 ? "Classic Pump" : juce::String();
+    const auto& programs = getFactoryPrograms();
+    return static_cast<size_t> (static_cast<unsigned> (index)) < programs.size() ? programs[static_cast<size_t> (index)].name
+                                                                                : juce::String();
+}
+
+void VelmoraAudioProcessor::setCurrentProgram (int index)
+{
+    const auto& programs = getFactoryPrograms();
+    if (static_cast<size_t> (static_cast<unsigned> (index)) >= programs.size())
+        return;
+
+    currentProgram = index;
+    const auto& program = programs[static_cast<size_t> (index)];
+
+    // The gate is published before the parameters switch the curve to "Custom", so no block
+    // in between can play the previous custom curve (or the first stock shape) as the gate.
+    if (! program.gatePattern.empty())
+    {
+        auto* options = new juce::DynamicObject();
+        options->setProperty ("interp", "step");
+        setCustomCurve (gateNodes (program.gatePattern), juce::var (options));
+    }
+
+    const std::pair<const char*, float> values[] {
+        { ParamID::mix, program.mix },
+        { ParamID::depth, program.depth },
+        { ParamID::smooth, program.smooth },
+        { ParamID::band, program.band },
+        { ParamID::swing, program.swing },
+        { ParamID::nudge, program.nudge },
+        { ParamID::lookahead, program.lookahead },
+        { ParamID::rate, static_cast<float> (program.rate) },
+        { ParamID::curve, static_cast<float> (program.curve) },
+        { ParamID::trigger, static_cast<float> (program.trigger) },
+        { ParamID::rateMod, static_cast<float> (program.rateMod) },
+        { ParamID::dynamic, program.dynamic ? 1.0f : 0.0f },
+    };
+    // As if the user had moved each control, so the host records and shows the change.
+    for (const auto& [id, value] : values)
+        if (auto* parameter = parameters.getParameter (id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+juce::File VelmoraAudioProcessor::getUserShapesFile()
+{
+    return UserShapeStore::getUserShapesFile();
+}
+
+juce::var VelmoraAudioProcessor::getUserShapes() const
+{
+    return UserShapeStore::getUserShapes();
+}
+
+void VelmoraAudioProcessor::setUserShapes (const juce::var& list)
+{
+    UserShapeStore::setUserShapes (list);
 }
 
 void VelmoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

@@ -50,6 +50,11 @@ public:
     juce::var getCustomCurve() const;
     juce::var getShapeNodes (int index) const;
 
+    // The user's shape library (message thread only): one file shared by every instance.
+    static juce::File getUserShapesFile();
+    juce::var getUserShapes() const;
+    void setUserShapes (const juce::var& list);
+
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
 
     // Engine state, grouped by the stage that owns it. The audio thread writes it; the

@@ -89,8 +89,10 @@ TEST_F (HostedVelmora, ParameterList)
     ASSERT_NE (curve, nullptr);
     EXPECT_EQ (curve->getText (1.0f, 100), "Custom");
 
-    // No MIDI-CC stand-ins: only a bypass switch may follow the twelve.
-    EXPECT_LE (params.size(), 13);
+    // No MIDI-CC stand-ins: only the wrapper's bypass switch and program selector follow.
+    for (int i = 12; i < params.size(); ++i)
+        EXPECT_TRUE (params[i]->getName (100) == "Bypass" || params[i]->getName (100) == "Program") << params[i]->getName (100);
+    EXPECT_LE (params.size(), 14);
 }
 
 TEST_F (HostedVelmora, BusLayouts)
