@@ -40,7 +40,7 @@ namespace
 } // namespace
 
 const float GainStage::levelFactorCeilingRatio = static_cast<float> (ceilingRatio());
-const float GainStage::levelFactorTableScale = static_cast<float> (levelFactorTableSize / std::sqrt (ceilingRatio()));
+const double GainStage::levelFactorTableScale = levelFactorTableSize / std::sqrt (ceilingRatio());
 
 GainStage::GainStage() noexcept : levelFactorTable (levelFactorValues()) {}
 

@@ -75,9 +75,11 @@ struct GainStage
         const float r = std::max (levelFast / levelSlow, 0.0001f);
         if (r >= levelFactorCeilingRatio)
             return 1.3f;
-        const float u = std::sqrt (r) * levelFactorTableScale;
+        // The position and the blend in double, so the result stays within a float step.
+        const double u = std::sqrt (static_cast<double> (r)) * levelFactorTableScale;
         const int i = static_cast<int> (u);
-        return levelFactorTable[i] + (u - static_cast<float> (i)) * (levelFactorTable[i + 1] - levelFactorTable[i]);
+        const double below = levelFactorTable[i];
+        return static_cast<float> (below + (u - i) * (static_cast<double> (levelFactorTable[i + 1]) - below));
     }
 
     // The level factor formula itself, in double precision; the table is built from it.
@@ -89,7 +91,7 @@ struct GainStage
 
     static constexpr int levelFactorTableSize = 4096;
     static const float levelFactorCeilingRatio;
-    static const float levelFactorTableScale;
+    static const double levelFactorTableScale;
 
     // Per sample: the level factor rises fast (0.8 ms) and falls the slower the deeper it
     // falls (60 ms near 1, 420 ms from 0.6 down); the rise coefficient is the larger, as above.

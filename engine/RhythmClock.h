@@ -103,10 +103,14 @@ struct RhythmClock
         return phase;
     }
 
+    // MIDI/AUDIO: where the playhead rests. An idle one-shot shows the end of the cycle,
+    // also while it waits for its first trigger after preparation or a mode change.
+    double oneShotDisplayPhase() const noexcept { return cycleIdle ? 1.0 : oneShotPhase; }
+
     // The playhead position after the block's last sample.
     double displayPhaseAtBlockEnd (int triggerMode) const noexcept
     {
-        return triggerMode == triggerSync ? syncCyclePhase() : oneShotPhase;
+        return triggerMode == triggerSync ? syncCyclePhase() : oneShotDisplayPhase();
     }
 };
 } // namespace velmora

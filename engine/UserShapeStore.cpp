@@ -1,7 +1,48 @@
 #include "engine/UserShapeStore.h"
 
+#if JUCE_WINDOWS
+ #include <windows.h>
+#else
+ #include <unistd.h>
+#endif
+
+#include <atomic>
+
 namespace velmora::UserShapeStore
 {
+namespace
+{
+    // A hidden sibling that no other process, and no other write of this one, can be using.
+    // Two processes that happen to pick the same name would write into one file and could
+    // move each other's half-written text over the library.
+    juce::File privateTemporaryFor (const juce::File& target)
+    {
+        static std::atomic<int> counter { 0 };
+       #if JUCE_WINDOWS
+        const auto process = static_cast<juce::int64> (GetCurrentProcessId());
+       #else
+        const auto process = static_cast<juce::int64> (getpid());
+       #endif
+        return target.getSiblingFile ("." + target.getFileName() + "." + juce::String (process) + "."
+                                      + juce::String (counter++) + ".tmp");
+    }
+    // Reads what the opened file holds, to its end. File::loadFileAsString takes the length
+    // from the path instead, so when another instance replaces the library while it reads,
+    // it cuts the old text at the new one's length: the library would read as empty, and
+    // the next save would write the user's shapes away.
+    juce::String readWholeFile (const juce::File& file)
+    {
+        juce::FileInputStream in (file);
+        if (! in.openedOk())
+            return {};
+        juce::MemoryBlock bytes;
+        char chunk[8192];
+        for (int n; (n = in.read (chunk, static_cast<int> (sizeof (chunk)))) > 0;)
+            bytes.append (chunk, static_cast<size_t> (n));
+        return juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), static_cast<int> (bytes.getSize()));
+    }
+} // namespace
+
 juce::File getUserShapesFile()
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
@@ -13,7 +54,7 @@ juce::var getUserShapes()
 {
     const auto file = getUserShapesFile();
     if (file.existsAsFile())
-        if (auto parsed = juce::JSON::parse (file.loadFileAsString()); parsed.isArray())
+        if (auto parsed = juce::JSON::parse (readWholeFile (file)); parsed.isArray())
             return parsed;
     return juce::Array<juce::var>();
 }
@@ -27,8 +68,9 @@ bool setUserShapes (const juce::var& list)
 
     // File::replaceWithText would move a half-written temporary file over the library when
     // the write fails (a full disk, say), so the write is checked before the move.
-    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+    juce::TemporaryFile temporary (file, privateTemporaryFor (file));
     {
+        temporary.getFile().deleteFile(); // left by a crash: start empty, not appended to
         juce::FileOutputStream out (temporary.getFile());
         if (out.failedToOpen())
             return false;

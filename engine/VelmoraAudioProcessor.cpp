@@ -98,7 +98,7 @@ void computeGains (const SampleLoopInput& in, RhythmClock& clockState, Triggers&
         }
         else if (clock.cycleIdle)
         {
-            displayPhase = clock.oneShotPhase;
+            displayPhase = clock.oneShotDisplayPhase();
         }
         else
         {

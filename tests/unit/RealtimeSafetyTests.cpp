@@ -1,0 +1,278 @@
+// processBlock must never touch the heap or take a lock: either can stall the audio thread
+// for longer than a block lasts. This executable replaces the global operator new and
+// delete and interposes pthread_mutex_lock, counting what the calling thread does while it
+// is inside a watched block; nothing else in it may share those hooks, hence its own binary.
+#include "tests/support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+
+namespace
+{
+thread_local bool watching = false; // set only around the blocks under test, on their thread
+std::atomic<int> allocations { 0 };
+std::atomic<int> deallocations { 0 };
+std::atomic<int> locks { 0 };
+
+void* allocate (std::size_t size, std::size_t alignment = 0)
+{
+    if (watching)
+        allocations.fetch_add (1, std::memory_order_relaxed);
+    void* p = nullptr;
+    if (alignment == 0)
+        p = std::malloc (size == 0 ? 1 : size);
+    else if (posix_memalign (&p, std::max (alignment, sizeof (void*)), size == 0 ? 1 : size) != 0)
+        p = nullptr;
+    if (p == nullptr)
+        throw std::bad_alloc();
+    return p;
+}
+
+void* allocateNoThrow (std::size_t size, std::size_t alignment = 0) noexcept
+{
+    try
+    {
+        return allocate (size, alignment);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+
+void release (void* p) noexcept
+{
+    if (p != nullptr && watching)
+        deallocations.fetch_add (1, std::memory_order_relaxed);
+    std::free (p);
+}
+
+using MutexLock = int (*) (pthread_mutex_t*);
+std::atomic<MutexLock> realMutexLock { nullptr };
+
+// Looked up before any test runs, so the hook never resolves it on a watched thread.
+MutexLock resolveMutexLock() noexcept
+{
+    auto f = realMutexLock.load (std::memory_order_acquire);
+    if (f == nullptr)
+    {
+        f = reinterpret_cast<MutexLock> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+        realMutexLock.store (f, std::memory_order_release);
+    }
+    return f;
+}
+
+[[maybe_unused]] const MutexLock resolvedAtStartup = resolveMutexLock();
+
+struct Counts
+{
+    int allocations, deallocations, locks;
+};
+
+// Counts what fn does on this thread.
+template <typename Fn>
+Counts watch (Fn&& fn)
+{
+    allocations = 0;
+    deallocations = 0;
+    locks = 0;
+    watching = true;
+    fn();
+    watching = false;
+    return { allocations.load(), deallocations.load(), locks.load() };
+}
+} // namespace
+
+#define VELMORA_HOOK __attribute__ ((visibility ("default")))
+
+VELMORA_HOOK void* operator new (std::size_t n) { return allocate (n); }
+VELMORA_HOOK void* operator new[] (std::size_t n) { return allocate (n); }
+VELMORA_HOOK void* operator new (std::size_t n, const std::nothrow_t&) noexcept { return allocateNoThrow (n); }
+VELMORA_HOOK void* operator new[] (std::size_t n, const std::nothrow_t&) noexcept { return allocateNoThrow (n); }
+VELMORA_HOOK void* operator new (std::size_t n, std::align_val_t a) { return allocate (n, static_cast<std::size_t> (a)); }
+VELMORA_HOOK void* operator new[] (std::size_t n, std::align_val_t a) { return allocate (n, static_cast<std::size_t> (a)); }
+VELMORA_HOOK void* operator new (std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    return allocateNoThrow (n, static_cast<std::size_t> (a));
+}
+VELMORA_HOOK void* operator new[] (std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    return allocateNoThrow (n, static_cast<std::size_t> (a));
+}
+
+VELMORA_HOOK void operator delete (void* p) noexcept { release (p); }
+VELMORA_HOOK void operator delete[] (void* p) noexcept { release (p); }
+VELMORA_HOOK void operator delete (void* p, std::size_t) noexcept { release (p); }
+VELMORA_HOOK void operator delete[] (void* p, std::size_t) noexcept { release (p); }
+VELMORA_HOOK void operator delete (void* p, const std::nothrow_t&) noexcept { release (p); }
+VELMORA_HOOK void operator delete[] (void* p, const std::nothrow_t&) noexcept { release (p); }
+VELMORA_HOOK void operator delete (void* p, std::align_val_t) noexcept { release (p); }
+VELMORA_HOOK void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
+VELMORA_HOOK void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
+VELMORA_HOOK void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
+VELMORA_HOOK void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
+VELMORA_HOOK void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
+
+extern "C" VELMORA_HOOK int pthread_mutex_lock (pthread_mutex_t* mutex) noexcept
+{
+    if (watching)
+        locks.fetch_add (1, std::memory_order_relaxed);
+    return resolveMutexLock() (mutex);
+}
+
+using namespace velmora::test;
+
+namespace
+{
+using Set = juce::AudioChannelSet;
+
+constexpr double sr = 48000.0;
+constexpr int preparedBlock = 512;
+
+struct Mode
+{
+    const char* what;
+    std::function<void (ProcessorHarness&)> setup; // runs before prepareToPlay
+};
+
+void stepCurve (ProcessorHarness& h)
+{
+    auto* options = new juce::DynamicObject();
+    options->setProperty ("interp", "step");
+    h.processor.setCustomCurve (juce::JSON::parse ("[[0, 0.1], [0.25, 1], [0.5, 0.3], [0.75, 1]]"), juce::var (options));
+    h.set ("curve", 6.0f);
+}
+
+void everything (ProcessorHarness& h, float trigger)
+{
+    ASSERT_TRUE (h.setLayout (Set::stereo(), Set::stereo()));
+    h.set ("band", 0.5f);
+    h.set ("dynamic", 1.0f);
+    h.set ("trigger", trigger);
+    h.set ("lookahead", 12.0f);
+    h.set ("swing", 0.4f);
+    h.set ("nudge", 0.1f);
+    h.processor.getLiveCapture().captureEnabled = true;
+    stepCurve (h);
+}
+
+// A block of noise with clicks (for AUDIO mode) in every channel of the buffer, main and
+// sidechain alike, and note-ons, a note-off and a controller (for MIDI mode).
+void fill (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int64_t position)
+{
+    const auto source = noise (0.4f);
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (c, i, source (c, position + i) + ((position + i) % 3000 < 4 ? 0.9f : 0.0f));
+
+    midi.clear();
+    const int n = buffer.getNumSamples();
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, static_cast<juce::uint8> (100)), 0);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 64), n / 3);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), n / 2);
+    midi.addEvent (juce::MidiMessage::noteOn (2, 64, static_cast<juce::uint8> (30)), n / 2);
+    midi.addEvent (juce::MidiMessage::noteOn (2, 67, static_cast<juce::uint8> (127)), n - 1);
+}
+} // namespace
+
+// The hooks see what they are meant to see; without this every other test here could
+// pass for nothing.
+TEST (RealtimeHooks, CountAllocationsAndLocksOnlyWhileWatching)
+{
+    static int* volatile escaped = nullptr;
+    std::mutex mutex;
+    juce::CriticalSection section;
+
+    const auto counted = watch ([&]
+    {
+        escaped = new int (1);
+        delete escaped;
+        auto* aligned = new std::aligned_storage_t<64, 64>;
+        delete aligned;
+        mutex.lock();
+        mutex.unlock();
+        const juce::ScopedLock held (section);
+    });
+    EXPECT_EQ (counted.allocations, 2);
+    EXPECT_EQ (counted.deallocations, 2);
+    EXPECT_EQ (counted.locks, 2);
+
+    escaped = new int (2);
+    delete escaped;
+    mutex.lock();
+    mutex.unlock();
+    const auto idle = watch ([] {});
+    EXPECT_EQ (idle.allocations + idle.deallocations + idle.locks, 0);
+}
+
+// Every mode, from the first block after preparation on, in blocks of the prepared size
+// and smaller. A block longer than prepared may allocate once; blocks of the prepared size
+// after it still may not.
+TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
+{
+    const Mode modes[] {
+        { "SYNC defaults", [] (ProcessorHarness&) {} },
+        { "band 0.5", [] (ProcessorHarness& h) { h.set ("band", 0.5f); } },
+        { "dynamic", [] (ProcessorHarness& h) { h.set ("dynamic", 1.0f); } },
+        { "MIDI with note-ons", [] (ProcessorHarness& h) { h.set ("trigger", 1.0f); } },
+        { "AUDIO with a stereo sidechain", [] (ProcessorHarness& h)
+          {
+              ASSERT_TRUE (h.setLayout (Set::stereo(), Set::stereo()));
+              h.set ("trigger", 2.0f);
+          } },
+        { "lookahead 12 ms", [] (ProcessorHarness& h) { h.set ("lookahead", 12.0f); } },
+        { "capture enabled", [] (ProcessorHarness& h) { h.processor.getLiveCapture().captureEnabled = true; } },
+        { "custom step curve", [] (ProcessorHarness& h) { stepCurve (h); } },
+        { "mono main bus", [] (ProcessorHarness& h)
+          {
+              ASSERT_TRUE (h.setLayout (Set::mono(), Set::mono()));
+              h.set ("band", 0.5f);
+              h.processor.getLiveCapture().captureEnabled = true;
+          } },
+        { "all at once, MIDI", [] (ProcessorHarness& h) { everything (h, 1.0f); } },
+        { "all at once, AUDIO", [] (ProcessorHarness& h) { everything (h, 2.0f); } },
+    };
+    const int blockSizes[] { preparedBlock, preparedBlock, 256, 1, preparedBlock - 1, 64, preparedBlock };
+
+    for (const auto& mode : modes)
+    {
+        SCOPED_TRACE (mode.what);
+        ProcessorHarness h;
+        h.transport.playing = true;
+        mode.setup (h);
+        h.prepare (sr, preparedBlock);
+
+        // Buffers and MIDI are the host's: made before anything is watched.
+        juce::AudioBuffer<float> buffer (h.bufferChannels(), preparedBlock);
+        juce::AudioBuffer<float> longBuffer (h.bufferChannels(), 4 * preparedBlock);
+        juce::MidiBuffer midi;
+        midi.ensureSize (4096);
+
+        const auto runBlocks = [&]
+        {
+            for (const int n : blockSizes)
+            {
+                buffer.setSize (buffer.getNumChannels(), n, false, false, true);
+                fill (buffer, midi, h.position);
+                const auto counts = watch ([&] { h.process (buffer, midi); });
+                EXPECT_EQ (counts.allocations, 0) << n << "-sample block at " << h.position - n;
+                EXPECT_EQ (counts.deallocations, 0) << n << "-sample block at " << h.position - n;
+                EXPECT_EQ (counts.locks, 0) << n << "-sample block at " << h.position - n;
+            }
+        };
+
+        runBlocks();
+
+        fill (longBuffer, midi, h.position);
+        watch ([&] { h.process (longBuffer, midi); }); // allowed either way
+
+        runBlocks();
+    }
+}

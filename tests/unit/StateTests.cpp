@@ -1,0 +1,222 @@
+// The state blob a host keeps in its project: every parameter and the custom curve, and
+// nothing lost or changed by a blob that is damaged.
+#include "engine/VelmoraAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::MemoryBlock saveState (VelmoraAudioProcessor& p)
+{
+    juce::MemoryBlock blob;
+    p.getStateInformation (blob);
+    return blob;
+}
+
+void restore (VelmoraAudioProcessor& p, const juce::MemoryBlock& blob)
+{
+    p.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+}
+
+void setParameter (VelmoraAudioProcessor& p, const char* id, float value)
+{
+    auto* parameter = p.getParameterState().getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+std::map<juce::String, float> parameterValues (VelmoraAudioProcessor& p)
+{
+    std::map<juce::String, float> values;
+    for (auto* parameter : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            values[ranged->getParameterID()] = p.getParameterState().getRawParameterValue (ranged->getParameterID())->load();
+    return values;
+}
+
+juce::var stepGate()
+{
+    juce::Array<juce::var> nodes;
+    for (int k = 0; k < 8; ++k)
+        nodes.add (juce::Array<juce::var> { k * 0.125, (k * 3) % 2 });
+    return nodes;
+}
+
+juce::var options (const char* interp)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("interp", interp);
+    return object;
+}
+
+velmora::CurveTable playedCustomTable (VelmoraAudioProcessor& p)
+{
+    setParameter (p, "curve", 6.0f);
+    p.prepareToPlay (48000.0, 32);
+    juce::AudioBuffer<float> buffer (2, 32);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    velmora::CurveTable table {};
+    std::copy_n (p.getActiveCurve(), table.size(), table.begin());
+    return table;
+}
+
+// A blob wrapping arbitrary text the way hosts store it.
+juce::MemoryBlock wrap (const juce::String& text)
+{
+    juce::MemoryBlock blob;
+    juce::MemoryOutputStream out (blob, false);
+    out.writeInt (0x21324356);
+    out.writeInt (static_cast<int> (text.getNumBytesAsUTF8()));
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    return blob;
+}
+} // namespace
+
+TEST (State, FreshInstanceBlobIsByteExact)
+{
+    // Projects saved by every version must keep loading: this layout is what hosts store.
+    const char* xml = R"(<?xml version="1.0" encoding="UTF-8"?> <PARAMS>)"
+                      R"(<PARAM id="band" value="1.0"/><PARAM id="curve" value="0.0"/><PARAM id="depth" value="1.0"/>)"
+                      R"(<PARAM id="dynamic" value="0.0"/><PARAM id="lookahead" value="0.0"/><PARAM id="mix" value="1.0"/>)"
+                      R"(<PARAM id="nudge" value="0.0"/><PARAM id="rate" value="2.0"/><PARAM id="ratemod" value="0.0"/>)"
+                      R"(<PARAM id="smooth" value="0.2000000029802322"/><PARAM id="swing" value="0.0"/>)"
+                      R"(<PARAM id="trigger" value="0.0"/></PARAMS>)";
+    juce::MemoryBlock expected;
+    const auto length = static_cast<juce::uint32> (std::strlen (xml));
+    expected.append ("VC2!", 4);
+    const juce::uint8 lengthBytes[] { static_cast<juce::uint8> (length), static_cast<juce::uint8> (length >> 8),
+                                      static_cast<juce::uint8> (length >> 16), static_cast<juce::uint8> (length >> 24) };
+    expected.append (lengthBytes, 4);
+    expected.append (xml, length);
+    expected.append ("", 1);
+
+    VelmoraAudioProcessor p;
+    const auto blob = saveState (p);
+    EXPECT_EQ (blob.toString(), expected.toString());
+    EXPECT_EQ (blob, expected);
+}
+
+TEST (State, SaveHasEveryParameterAndTheCurveOnlyOnceDrawn)
+{
+    VelmoraAudioProcessor p;
+    auto xml = juce::AudioProcessor::getXmlFromBinary (saveState (p).getData(), static_cast<int> (saveState (p).getSize()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "PARAMS");
+    EXPECT_EQ (xml->getNumChildElements(), 12);
+    EXPECT_FALSE (xml->hasAttribute ("customCurve"));
+
+    p.setCustomCurve (stepGate(), options ("step"));
+    const auto blob = saveState (p);
+    xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), static_cast<int> (blob.getSize()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (juce::JSON::parse (xml->getStringAttribute ("customCurve"))["interp"].toString(), "step");
+}
+
+TEST (State, RoundTripRestoresParametersAndTheGate)
+{
+    VelmoraAudioProcessor source;
+    const std::pair<const char*, float> settings[] { { "mix", 0.3f }, { "depth", 0.8f }, { "smooth", 0.55f },
+                                                     { "rate", 4.0f }, { "ratemod", 2.0f }, { "swing", 0.25f },
+                                                     { "nudge", -0.125f }, { "band", 0.4f }, { "dynamic", 1.0f },
+                                                     { "trigger", 2.0f }, { "lookahead", 7.3f } };
+    for (const auto& [id, value] : settings)
+        setParameter (source, id, value);
+    source.setCustomCurve (stepGate(), options ("step"));
+    const auto gate = playedCustomTable (source);
+    setParameter (source, "curve", 3.0f);
+
+    VelmoraAudioProcessor restored;
+    restored.setCurrentProgram (2);
+    restore (restored, saveState (source));
+
+    EXPECT_EQ (parameterValues (restored), parameterValues (source));
+    EXPECT_TRUE (restored.isCustomCurveStep());
+    EXPECT_EQ (juce::JSON::toString (restored.getCustomCurve()), juce::JSON::toString (source.getCustomCurve()));
+    EXPECT_EQ (playedCustomTable (restored), gate);
+    EXPECT_EQ (restored.getCurrentProgram(), 2); // programs are not part of the state
+}
+
+TEST (State, RestoringWithoutACurveKeepsTheOnePlaying)
+{
+    VelmoraAudioProcessor p;
+    p.setCustomCurve (stepGate(), options ("step"));
+    const auto gate = playedCustomTable (p);
+
+    VelmoraAudioProcessor fresh;
+    restore (p, saveState (fresh));
+    EXPECT_FALSE (p.getParameterState().state.hasProperty ("customCurve"));
+    EXPECT_EQ (playedCustomTable (p), gate);
+    EXPECT_TRUE (p.isCustomCurveStep());
+}
+
+TEST (State, DamagedBlobsChangeNothing)
+{
+    VelmoraAudioProcessor reference;
+    const auto good = saveState (reference);
+    const auto goodText = juce::String::fromUTF8 (static_cast<const char*> (good.getData()) + 8, static_cast<int> (good.getSize()) - 9);
+
+    struct Case { const char* what; juce::MemoryBlock blob; };
+    std::vector<Case> cases;
+    cases.push_back ({ "empty", {} });
+    cases.push_back ({ "eight bytes", juce::MemoryBlock (good.getData(), 8) });
+    auto badMagic = good;
+    static_cast<char*> (badMagic.getData())[0] = 'X';
+    cases.push_back ({ "changed magic", badMagic });
+    auto zeroLength = good;
+    std::fill_n (static_cast<char*> (zeroLength.getData()) + 4, 4, 0);
+    cases.push_back ({ "zero length", zeroLength });
+    auto negativeLength = good;
+    std::fill_n (static_cast<juce::uint8*> (negativeLength.getData()) + 4, 4, juce::uint8 { 0xff });
+    cases.push_back ({ "negative length", negativeLength });
+    cases.push_back ({ "not XML", wrap ("{\"mix\": 0.1}") });
+    cases.push_back ({ "truncated XML", wrap (goodText.substring (0, 100)) });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        VelmoraAudioProcessor p;
+        setParameter (p, "mix", 0.25f);
+        setParameter (p, "curve", 4.0f);
+        p.setCustomCurve (stepGate(), options ("step"));
+        const auto before = parameterValues (p);
+        const auto record = p.getParameterState().state.getProperty ("customCurve").toString();
+
+        p.setStateInformation (c.blob.getData(), static_cast<int> (c.blob.getSize()));
+        EXPECT_EQ (parameterValues (p), before);
+        EXPECT_EQ (p.getParameterState().state.getProperty ("customCurve").toString(), record);
+    }
+}
+
+TEST (State, LenientCasesStillRestore)
+{
+    // A length field larger than the data: the bytes present are used.
+    VelmoraAudioProcessor source;
+    setParameter (source, "mix", 0.4f);
+    auto longLength = saveState (source);
+    static_cast<juce::uint8*> (longLength.getData())[6] = 0x7f;
+    VelmoraAudioProcessor a;
+    restore (a, longLength);
+    EXPECT_FLOAT_EQ (a.getParameterState().getRawParameterValue ("mix")->load(), 0.4f);
+
+    // Another root tag: the known parameters are still applied.
+    VelmoraAudioProcessor b;
+    restore (b, wrap (R"(<?xml version="1.0" encoding="UTF-8"?> <OTHER><PARAM id="depth" value="0.25"/><PARAM id="nope" value="3"/></OTHER>)"));
+    EXPECT_FLOAT_EQ (b.getParameterState().getRawParameterValue ("depth")->load(), 0.25f);
+
+    // A curve record that is not JSON restores the parameters and keeps the curve.
+    VelmoraAudioProcessor c;
+    c.setCustomCurve (stepGate(), options ("step"));
+    const auto gate = playedCustomTable (c);
+    restore (c, wrap (R"(<?xml version="1.0" encoding="UTF-8"?> <PARAMS customCurve="{nodes: oops"><PARAM id="mix" value="0.5"/></PARAMS>)"));
+    EXPECT_FLOAT_EQ (c.getParameterState().getRawParameterValue ("mix")->load(), 0.5f);
+    EXPECT_EQ (playedCustomTable (c), gate);
+
+    // A record without "interp" restores a smooth curve.
+    VelmoraAudioProcessor d;
+    restore (d, wrap (R"(<?xml version="1.0" encoding="UTF-8"?> <PARAMS customCurve="{&quot;nodes&quot;: [[0, 0], [0.5, 1], [1, 0]]}"/>)"));
+    EXPECT_FALSE (d.isCustomCurveStep());
+    EXPECT_EQ (d.getCustomCurve()["interp"].toString(), "smooth");
+    EXPECT_NEAR (playedCustomTable (d)[1024], 1.0f, 1.0e-6f);
+}
