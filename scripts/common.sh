@@ -10,7 +10,7 @@ export CCACHE_NOHASHDIR=1
 
 configure() {
     cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >"$build_dir/configure.log" 2>&1 \
-        || { tail -n 40 "$build_dir/configure.log" >&2; echo "velmora: configuring the build failed (log: $build_dir.configure.log)" >&2; exit 1; }
+        || { tail -n 40 "$build_dir/configure.log" >&2; echo "velmora: configuring the build failed (log: $build_dir/configure.log)" >&2; exit 1; }
 }
 
 build() {
