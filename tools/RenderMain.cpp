@@ -6,6 +6,7 @@
 #include "tools/Numbers.h"
 #include "tools/OfflineRender.h"
 #include "tools/ParameterSettings.h"
+#include "tools/ProgramsAndState.h"
 #include "tools/RenderError.h"
 #include "tools/RenderOptions.h"
 #include "tools/WavFiles.h"
@@ -75,14 +76,18 @@ int run (const juce::StringArray& args)
     VelmoraAudioProcessor processor;
     if (options.help)
     {
-        std::cout << usageText (describeParameters (processor));
+        std::cout << usageText (describeParameters (processor), describePrograms (processor));
         return 0;
     }
+    if (options.state != juce::File())
+        loadState (processor, options.state);
+    if (options.program.isNotEmpty())
+        selectProgram (processor, options.program);
     applyParameterSettings (processor, options.settings);
 
     const auto given = [] (const juce::File& file) { return file != juce::File(); };
-    for (const auto& source : { options.input, options.sidechain, options.midi })
-        if (given (source) && (source == options.output || source == options.gainPng))
+    for (const auto& source : { options.input, options.sidechain, options.midi, options.state })
+        if (given (source) && (source == options.output || source == options.gainPng || source == options.saveState))
             throw RenderError ("'" + source.getFullPathName() + "' would be overwritten while it is read; choose another output file");
 
     std::unique_ptr<juce::AudioFormatReader> input;
@@ -128,6 +133,12 @@ int run (const juce::StringArray& args)
         png = openForWriting (options.gainPng);
         created.add (options.gainPng);
         plot.emplace (input->lengthInSamples);
+    }
+
+    if (given (options.saveState))
+    {
+        created.add (options.saveState);
+        saveState (processor, options.saveState);
     }
 
     if (demo)

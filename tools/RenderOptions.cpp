@@ -76,6 +76,12 @@ RenderOptions parseArguments (const juce::StringArray& args)
             options.midi = fileArgument (arg, value());
         else if (arg == "--gain-png")
             options.gainPng = fileArgument (arg, value());
+        else if (arg == "--state")
+            options.state = fileArgument (arg, value());
+        else if (arg == "--save-state")
+            options.saveState = fileArgument (arg, value());
+        else if (arg == "--program")
+            options.program = value();
         else if (arg == "--bpm")
             options.transport.bpm = numberInRange (arg, value(), 10.0, 999.0);
         else if (arg == "--time-sig")
@@ -109,7 +115,7 @@ RenderOptions parseArguments (const juce::StringArray& args)
     return options;
 }
 
-juce::String usageText (const juce::String& parameterTable)
+juce::String usageText (const juce::String& parameterTable, const juce::String& programList)
 {
     return "Usage: velmora-render [options] [INPUT.wav] -o OUTPUT.wav\n"
            "\n"
@@ -126,6 +132,9 @@ juce::String usageText (const juce::String& parameterTable)
            "                       the start of the render, at the --bpm tempo (the file's own tempo\n"
            "                       is ignored); use with --set trigger=MIDI\n"
            "  --set ID=VALUE       set a parameter, repeatable (see Parameters)\n"
+           "  --program P          start from a factory program, by name or number from 0\n"
+           "  --state FILE         start from a saved velmora state (from --save-state)\n"
+           "  --save-state FILE    save the state the render used, to render the same again\n"
            "  --bpm N              tempo, 10 to 999 (default 120)\n"
            "  --time-sig N/D       time signature (default 4/4)\n"
            "  --start-ppq Q        transport position at the start, in quarter notes (default 0)\n"
@@ -135,6 +144,9 @@ juce::String usageText (const juce::String& parameterTable)
            "  --length SECONDS     demo length, 0.1 to 600 (default 8); only without INPUT.wav\n"
            "  -q, --quiet          no progress or summary on stderr\n"
            "  -h, --help           show this text\n"
+           "\n"
+           "Settings apply in this order: --state, then --program, then every --set.\n"
+           "Programs: " + programList + "\n"
            "\n"
            "Parameters (--set ID=VALUE): numbers in the parameter's own units (lookahead in\n"
            "milliseconds); choices by label or by index from 0; dynamic takes on/off, true/false or 1/0.\n"
@@ -146,6 +158,7 @@ juce::String usageText (const juce::String& parameterTable)
            "Examples:\n"
            "  velmora-render -o demo.wav --gain-png demo-gain.png\n"
            "  velmora-render song.wav -o pumped.wav --bpm 128 --set rate=1/8 --set curve=Drop\n"
-           "  velmora-render pad.wav --sidechain kick.wav --set trigger=AUDIO --set lookahead=5 -o out.wav\n";
+           "  velmora-render pad.wav --sidechain kick.wav --set trigger=AUDIO --set lookahead=5 -o out.wav\n"
+           "  velmora-render synth.wav --program \"Trance Gate 1/8\" --save-state gate.state -o gated.wav\n";
 }
 } // namespace velmora::render

@@ -33,6 +33,9 @@ struct RenderOptions
     juce::File sidechain;
     juce::File midi;
     juce::File gainPng;
+    juce::File state;                       // a saved state to start from
+    juce::String program;                   // a factory program, by name or number
+    juce::File saveState;                   // where to save the state the render used
     std::vector<ParameterSetting> settings; // in command-line order; a later one wins
     Transport transport;
     int blockSize = 512;
@@ -44,6 +47,7 @@ struct RenderOptions
 // Reads the command line (without the program name). Throws RenderError.
 RenderOptions parseArguments (const juce::StringArray& args);
 
-// The --help text; parameterTable lists the processor's parameters, one per line.
-juce::String usageText (const juce::String& parameterTable);
+// The --help text; parameterTable lists the processor's parameters, one per line, and
+// programList its factory programs.
+juce::String usageText (const juce::String& parameterTable, const juce::String& programList);
 } // namespace velmora::render

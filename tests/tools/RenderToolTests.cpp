@@ -121,6 +121,7 @@ protected:
         writeWav (file ("three.wav"), noise (3, 2400, 2), 48000.0, 16);
         writeWav (file ("rate44.wav"), noise (1, 2400, 3), 44100.0, 16);
         ASSERT_TRUE (file ("notes.txt").replaceWithText ("not audio, not MIDI\n"));
+        ASSERT_TRUE (file ("bad.state").replaceWithText ("VC2! but not really a state"));
     }
 };
 
@@ -158,6 +159,11 @@ const ErrorCase errorCases[] {
     { "OutputOverInput",        { "@in.wav", "-o", "@in.wav" },                           "would be overwritten" },
     { "UnknownOption",          { "@in.wav", "--loud", "-o", "@out.wav" },                "unknown option '--loud'" },
     { "LengthWithInput",        { "@in.wav", "--length", "2", "-o", "@out.wav" },         "--length only applies" },
+    { "UnknownProgram",         { "@in.wav", "--program", "Pumpy", "-o", "@out.wav" },    "no program 'Pumpy'" },
+    { "ProgramNumberTooHigh",   { "@in.wav", "--program", "8", "-o", "@out.wav" },        "no program '8'" },
+    { "MissingState",           { "@in.wav", "--state", "@none.state", "-o", "@out.wav" }, "does not exist" },
+    { "NotAState",              { "@in.wav", "--state", "@bad.state", "-o", "@out.wav" }, "is not a velmora state" },
+    { "StateOverOutput",        { "@in.wav", "--save-state", "@in.wav", "-o", "@out.wav" }, "would be overwritten" },
 };
 
 TEST_P (RenderToolErrors, OneErrorLineAndStatusOne)
@@ -264,6 +270,33 @@ TEST_F (RenderTool, ChoicesByLabelAndByIndexRenderAlike)
     ASSERT_TRUE (byLabel && byIndex && byDefault);
     EXPECT_EQ (firstDifference (byLabel->audio, byIndex->audio), -1);
     EXPECT_NE (firstDifference (byLabel->audio, byDefault->audio), -1) << "the settings must take effect";
+}
+
+// A program chosen by name or number renders alike, and a saved state brings back exactly
+// that setting (gate included) for the next batch.
+TEST_F (RenderTool, ProgramsAndSavedStatesRenderAlike)
+{
+    ASSERT_EQ (run ({ "-q", "--length", "2", "-o", "@byname.wav", "--program", "trance gate 1/8", "--save-state", "@gate.state" }).exitCode, 0);
+    ASSERT_EQ (run ({ "-q", "--length", "2", "-o", "@bynumber.wav", "--program", "5" }).exitCode, 0);
+    ASSERT_EQ (run ({ "-q", "--length", "2", "-o", "@restored.wav", "--state", "@gate.state" }).exitCode, 0);
+    ASSERT_EQ (run ({ "-q", "--length", "2", "-o", "@classic.wav" }).exitCode, 0);
+    ASSERT_TRUE (file ("gate.state").getSize() > 8);
+
+    const auto byName = readWav (file ("byname.wav"));
+    const auto byNumber = readWav (file ("bynumber.wav"));
+    const auto restored = readWav (file ("restored.wav"));
+    const auto classic = readWav (file ("classic.wav"));
+    ASSERT_TRUE (byName && byNumber && restored && classic);
+    EXPECT_EQ (firstDifference (byName->audio, byNumber->audio), -1);
+    EXPECT_EQ (firstDifference (byName->audio, restored->audio), -1);
+    EXPECT_NE (firstDifference (byName->audio, classic->audio), -1) << "the gate must take effect";
+
+    // --set still wins over the state it starts from.
+    ASSERT_EQ (run ({ "-q", "--length", "2", "-o", "@changed.wav", "--state", "@gate.state", "--set", "mix=0" }).exitCode, 0);
+    const auto changed = readWav (file ("changed.wav"));
+    const auto dry = readWav (file ("changed-dry.wav"));
+    ASSERT_TRUE (changed && dry);
+    EXPECT_EQ (firstDifference (changed->audio, dry->audio), -1);
 }
 
 // One note a quarter note in, in a file whose own tempo is 90 bpm: at --bpm 120 it lands
