@@ -1,5 +1,7 @@
 #include "engine/LiveCapture.h"
 
+#include <limits>
+
 namespace velmora
 {
 void LiveCapture::prepare() noexcept
@@ -17,5 +19,51 @@ void LiveCapture::decay (int numSamples, double sampleRate) noexcept
     for (auto* bins : { &lowBins, &highBins })
         for (auto& bin : *bins)
             bin.store (bin.load (std::memory_order_relaxed) * d, std::memory_order_relaxed);
+}
+void LiveCapture::recordBlock (const float* left, const float* right, const float* gains, const unsigned char* bins,
+                               int numSamples, float highShare, float crossoverCoeff) noexcept
+{
+    const float scale = right != nullptr ? 0.5f : 1.0f;
+    float lowpass = displayLowpassState;
+
+    // Consecutive samples mostly land in the same bin, so its peaks are held here and
+    // written back when the phase moves on; the audio thread is the bins' only writer, so
+    // relaxed loads and stores suffice.
+    int bin = -1;
+    float lowPeak = 0.0f, highPeak = 0.0f;
+    const auto flush = [&]
+    {
+        if (bin >= 0)
+        {
+            lowBins[static_cast<size_t> (bin)].store (lowPeak, std::memory_order_relaxed);
+            highBins[static_cast<size_t> (bin)].store (highPeak, std::memory_order_relaxed);
+        }
+    };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float m = left == nullptr ? 0.0f : (right == nullptr ? left[i] : (left[i] + right[i]) * scale);
+        lowpass += (m - lowpass) * crossoverCoeff;
+        const float g = gains[i];
+        const float low = std::abs (lowpass) * g;
+        const float high = std::abs (m - lowpass) * (g + highShare * (1.0f - g));
+
+        if (bins[i] != bin)
+        {
+            flush();
+            bin = bins[i];
+            lowPeak = lowBins[static_cast<size_t> (bin)].load (std::memory_order_relaxed);
+            highPeak = highBins[static_cast<size_t> (bin)].load (std::memory_order_relaxed);
+        }
+        // Only finite peaks enter, so the picture recovers after non-finite input.
+        if (low > lowPeak && low <= std::numeric_limits<float>::max())
+            lowPeak = low;
+        if (high > highPeak && high <= std::numeric_limits<float>::max())
+            highPeak = high;
+    }
+    flush();
+
+    // Non-finite input must not stick in the display filter.
+    displayLowpassState = std::isfinite (lowpass) ? lowpass : 0.0f;
 }
 } // namespace velmora

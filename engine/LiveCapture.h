@@ -26,64 +26,24 @@ struct LiveCapture
     // Block start (capture on): every peak falls to 1/e over 0.18 s of audio.
     void decay (int numSamples, double sampleRate) noexcept;
 
-    // Records one block's samples (capture on). Consecutive samples mostly land in the same
-    // bin, so the bin's peak is kept here and written back when the phase moves on to
-    // another bin, and at the end of the block.
-    class Recorder
+    // Records one block (capture on), after its gains are known: for each sample, the mono
+    // input (left and right averaged; right null for a mono bus, both null without a main
+    // bus), the sample's gain and its bin (from the display phase). The high band takes the
+    // gain g + highShare (1 - g), the low band g.
+    void recordBlock (const float* left, const float* right, const float* gains, const unsigned char* bins,
+                      int numSamples, float highShare, float crossoverCoeff) noexcept;
+
+    // The bin a display phase in [0, 1] falls in; phase 1 (an idle one-shot) is the last.
+    static unsigned char binFor (double displayPhase) noexcept
     {
-    public:
-        explicit Recorder (LiveCapture& c) noexcept : capture (c), lowpass (c.displayLowpassState) {}
-        ~Recorder() { flush(); capture.displayLowpassState = lowpass; }
-        Recorder (const Recorder&) = delete;
-        Recorder& operator= (const Recorder&) = delete;
+        return static_cast<unsigned char> (std::min (static_cast<int> (128.0 * displayPhase), numBins - 1));
+    }
 
-        // m is the mono input, g and h the gains of the low and high bands.
-        void record (float m, float g, float h, float crossoverCoeff, double displayPhase) noexcept
-        {
-            lowpass += (m - lowpass) * crossoverCoeff;
-            const float low = std::abs (lowpass) * g;
-            const float high = std::abs (m - lowpass) * h;
-            const int b = std::clamp (static_cast<int> (128.0 * displayPhase), 0, numBins - 1);
-            if (b != bin)
-            {
-                flush();
-                bin = b;
-                lowPeak = capture.lowBins[static_cast<size_t> (b)].load (std::memory_order_relaxed);
-                highPeak = capture.highBins[static_cast<size_t> (b)].load (std::memory_order_relaxed);
-            }
-            // Only finite peaks enter, so the picture recovers after non-finite input.
-            if (low > lowPeak && low <= maxPeak)
-                lowPeak = low;
-            if (high > highPeak && high <= maxPeak)
-                highPeak = high;
-        }
-
-    private:
-        void flush() noexcept
-        {
-            if (bin < 0)
-                return;
-            // The audio thread is the bins' only writer, so plain relaxed stores suffice.
-            capture.lowBins[static_cast<size_t> (bin)].store (lowPeak, std::memory_order_relaxed);
-            capture.highBins[static_cast<size_t> (bin)].store (highPeak, std::memory_order_relaxed);
-        }
-
-        LiveCapture& capture;
-        float lowpass;
-        int bin = -1;
-        float lowPeak = 0.0f, highPeak = 0.0f;
-    };
-
-    // Block end: non-finite input must not stick in the display filter.
+    // Block end, capture or not: the gain and the playhead for the display.
     void endBlock (float gain, double displayPhase) noexcept
     {
-        if (! std::isfinite (displayLowpassState))
-            displayLowpassState = 0.0f;
         publishedGain.exchange (gain);
         publishedPhase.exchange (static_cast<float> (displayPhase));
     }
-
-private:
-    static constexpr float maxPeak = 3.0e38f;
 };
 } // namespace velmora

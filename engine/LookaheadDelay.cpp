@@ -12,6 +12,7 @@ void LookaheadDelay::prepare (double sampleRate, int numOutputChannels)
     if (delayBuffer.getNumChannels() != channels || delayBuffer.getNumSamples() != delayLength)
         delayBuffer.setSize (channels, delayLength);
     delayBuffer.clear();
+    scratch.assign (static_cast<size_t> (delayLength), 0.0f);
     delayWritePos = 0;
     lookaheadSamples = 0;
 }
@@ -25,23 +26,37 @@ int LookaheadDelay::samplesFor (float milliseconds, double sampleRate) const noe
 void LookaheadDelay::delayChannel (float* samples, int channel, int numSamples) noexcept
 {
     float* line = delayBuffer.getWritePointer (channel);
-    int pos = delayWritePos;
-    int read = pos - lookaheadSamples;
-    if (read < 0)
-        read += delayLength;
+    float* held = scratch.data();
 
-    // In runs where neither index wraps, so the inner loop has no branches.
+    // Copies count samples out of (or into) the line from position start, wrapping once.
+    const auto fromLine = [this, line] (float* destination, int start, int count)
+    {
+        const int first = std::min (count, delayLength - start);
+        std::copy_n (line + start, first, destination);
+        std::copy_n (line, count - first, destination + first);
+    };
+    const auto intoLine = [this, line] (const float* source, int start, int count)
+    {
+        const int first = std::min (count, delayLength - start);
+        std::copy_n (source, first, line + start);
+        std::copy_n (source + first, count - first, line);
+    };
+
+    // In pieces no longer than the delay, every sample a piece reads was written before it,
+    // so each piece is three plain copies: take the delayed samples out, put the new ones in,
+    // hand the delayed ones on.
+    int pos = delayWritePos;
     for (int i = 0; i < numSamples;)
     {
-        const int run = std::min ({ numSamples - i, delayLength - pos, delayLength - read });
-        for (int j = 0; j < run; ++j)
-        {
-            line[pos + j] = samples[i + j];
-            samples[i + j] = line[read + j];
-        }
-        i += run;
-        pos = pos + run == delayLength ? 0 : pos + run;
-        read = read + run == delayLength ? 0 : read + run;
+        const int count = std::min (numSamples - i, lookaheadSamples);
+        int read = pos - lookaheadSamples;
+        if (read < 0)
+            read += delayLength;
+        fromLine (held, read, count);
+        intoLine (samples + i, pos, count);
+        std::copy_n (held, count, samples + i);
+        i += count;
+        pos = (pos + count) % delayLength;
     }
 }
 } // namespace velmora

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <vector>
+
 namespace velmora
 {
 // Delays the main audio by up to 12 ms, so a duck computed from the undelayed signal lands
@@ -12,6 +14,7 @@ struct LookaheadDelay
     int delayLength = 0;       // ceil(12 ms) + 2 samples
     int delayWritePos = 0;
     int lookaheadSamples = 0;  // equals the latency last reported to the host
+    std::vector<float> scratch; // holds the delayed samples of one piece of a block
 
     void prepare (double sampleRate, int numOutputChannels);
 

@@ -28,8 +28,6 @@ struct SampleLoopInput
 {
     const float* detectorLeft;   // the detector's channels (both the same for a mono detector)
     const float* detectorRight;
-    float* const* mainChannels;
-    int numMain;
     int numSamples;
     const float* curve;
     bool dynamicOn;
@@ -37,23 +35,20 @@ struct SampleLoopInput
 };
 
 // The per-sample part of a block: every sample's gain, from the detector level, the triggers,
-// the dynamic factor and the curve, plus the live capture. One instance per trigger mode and
-// capture state keeps their branches out of the loop. It works on copies of the stages, so
-// their running values stay in registers, and stores them back at the end.
+// the dynamic factor and the curve, and, while capturing, the display bin of each sample.
+// One instance per trigger mode and capture state keeps their branches out of the loop. It
+// works on copies of the stages, so their running values stay in registers, and stores them
+// back at the end.
 template <int mode, bool capturing>
 void computeGains (const SampleLoopInput& in, RhythmClock& clockState, Triggers& triggerState,
-                     GainStage& gainState, LiveCapture& capture, float* gains)
+                   GainStage& gainState, float* gains, unsigned char* captureBins)
 {
     auto clock = clockState;
     auto triggers = triggerState;
     auto stage = gainState;
     const auto smoothingCoeff = static_cast<float> (stage.gainSmoothingCoeff);
-    const float monoScale = 1.0f / static_cast<float> (std::max (1, in.numMain));
     auto midiEvent = in.midi.cbegin();
     const auto midiEnd = in.midi.cend();
-    std::optional<LiveCapture::Recorder> recorder;
-    if constexpr (capturing)
-        recorder.emplace (capture);
     double displayPhase = 0.0;
 
     for (int i = 0; i < in.numSamples; ++i)
@@ -111,12 +106,7 @@ void computeGains (const SampleLoopInput& in, RhythmClock& clockState, Triggers&
         gains[i] = g;
 
         if constexpr (capturing)
-        {
-            float m = 0.0f;
-            for (int c = 0; c < in.numMain; ++c)
-                m += in.mainChannels[c][i];
-            recorder->record (m * monoScale, g, stage.highBandGain (g), stage.crossoverCoeff, displayPhase);
-        }
+            captureBins[i] = LiveCapture::binFor (displayPhase);
     }
 
     clockState = clock;
@@ -184,6 +174,7 @@ void VelmoraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     triggers.prepare (clock.sampleRate);
     gainStage.prepare (clock.sampleRate);
     gainBuffer.assign (static_cast<size_t> (std::max (1, maximumExpectedSamplesPerBlock)), 1.0f);
+    captureBins.assign (gainBuffer.size(), 0);
     lookahead.prepare (clock.sampleRate, getTotalNumOutputChannels());
     liveCapture.prepare();
     setLatencySamples (0);
@@ -283,19 +274,26 @@ void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     // Blocks longer than the host promised are the one case that allocates.
     if (gainBuffer.size() < static_cast<size_t> (numSamples))
+    {
         gainBuffer.resize (static_cast<size_t> (numSamples), 1.0f);
+        captureBins.resize (static_cast<size_t> (numSamples));
+    }
 
     const bool capturing = liveCapture.captureEnabled.load (std::memory_order_relaxed);
     if (capturing)
         liveCapture.decay (numSamples, clock.sampleRate);
 
-    const SampleLoopInput input { detector[0], numDetector > 1 ? detector[1] : detector[0],
-                                  mainChannels, numMain, numSamples,
+    const SampleLoopInput input { detector[0], numDetector > 1 ? detector[1] : detector[0], numSamples,
                                   activeCurve.load (std::memory_order_relaxed), dynamicOn, midi };
     const auto run = mode == triggerMidi  ? (capturing ? &computeGains<triggerMidi, true>  : &computeGains<triggerMidi, false>)
                    : mode == triggerAudio ? (capturing ? &computeGains<triggerAudio, true> : &computeGains<triggerAudio, false>)
                                           : (capturing ? &computeGains<triggerSync, true>  : &computeGains<triggerSync, false>);
-    run (input, clock, triggers, gainStage, liveCapture, gainBuffer.data());
+    run (input, clock, triggers, gainStage, gainBuffer.data(), captureBins.data());
+
+    // The display records the undelayed input with the gains the output gives each band.
+    if (capturing)
+        liveCapture.recordBlock (mainChannels[0], numMain > 1 ? mainChannels[1] : nullptr, gainBuffer.data(),
+                                 captureBins.data(), numSamples, gainStage.highShare, gainStage.crossoverCoeff);
 
     // Output step: the lookahead delays the audio (the gains were computed undelayed),
     // then the gains meet it.

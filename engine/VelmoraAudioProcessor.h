@@ -115,6 +115,7 @@ private:
     std::atomic<const float*> activeCurve { nullptr };       // the curve table in use, 2048 entries
     std::atomic<bool> sidechainConnected { false };
     std::vector<float> gainBuffer;                           // the gain of every sample of the block
+    std::vector<unsigned char> captureBins;                  // the display bin of every sample
 
     int currentProgram = 0;
 
