@@ -7,6 +7,11 @@
 
 namespace velmora
 {
+// std::clamp for the per-sample loop: min and max compile to single instructions, where
+// std::clamp may branch, and these values cross their limits unpredictably with the music.
+inline float clampTo (float x, float low, float high) noexcept { return std::min (std::max (x, low), high); }
+inline float clampUnit (float x) noexcept { return clampTo (x, 0.0f, 1.0f); }
+
 // Plain values only, so the processor can run a block on a copy held in registers.
 // Turns the curve into a per-sample gain (depth, dynamic factor, mix, smoothing) and applies
 // it to the main channels, split at a crossover so the highs take only a share of the duck.
@@ -97,7 +102,7 @@ struct GainStage
     // falls (60 ms near 1, 420 ms from 0.6 down); the rise coefficient is the larger, as above.
     void followLevelFactor (float f) noexcept
     {
-        const float w = std::clamp (2.5f * (1.0f - f), 0.0f, 1.0f);
+        const float w = clampUnit (2.5f * (1.0f - f));
         const float fallCoeff = factorFallCoeff + (factorSlowFallCoeff - factorFallCoeff) * w;
         const float step = f - levelFactor;
         levelFactor += std::max (step * fastAttackCoeff, step * fallCoeff);
@@ -106,7 +111,7 @@ struct GainStage
     // Per sample: the smoothed gain for curve value d.
     float nextGain (float d, float smoothingCoeff) noexcept
     {
-        const float a = std::clamp (dynamicFactor * depthAmount, 0.0f, 1.0f);
+        const float a = clampUnit (dynamicFactor * depthAmount);
         const float target = 1.0f - mixAmount * a * (1.0f - d);
         smoothedGain += smoothingCoeff * (target - smoothedGain);
         return smoothedGain;

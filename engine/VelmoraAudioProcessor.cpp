@@ -80,7 +80,7 @@ void computeGains (const SampleLoopInput& in, RhythmClock& clockState, Triggers&
         // Dynamic mode: the level followers always run, so switching it on is seamless.
         stage.followLevel (k);
         stage.followLevelFactor (stage.levelFactorTarget());
-        stage.dynamicFactor = in.dynamicOn ? std::clamp (mode == triggerMidi ? triggers.velocityFactor : stage.levelFactor, 0.0f, 1.5f)
+        stage.dynamicFactor = in.dynamicOn ? clampTo (mode == triggerMidi ? triggers.velocityFactor : stage.levelFactor, 0.0f, 1.5f)
                                            : 1.0f;
 
         // The curve value at this sample's place in the cycle; an idle one-shot does not duck.
