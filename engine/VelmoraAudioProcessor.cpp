@@ -2,6 +2,7 @@
 
 #include "engine/FactoryPrograms.h"
 #include "engine/Parameters.h"
+#include "engine/StatePersistence.h"
 #include "engine/UserShapeStore.h"
 
 using namespace velmora;
@@ -452,11 +453,14 @@ void VelmoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VelmoraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = StatePersistence::readBlob (data, sizeInBytes);
     if (xml == nullptr)
         return;
 
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    auto restored = juce::ValueTree::fromXml (*xml);
+    StatePersistence::cleanRestoredTree (restored);
+    parameters.replaceState (restored);
+    StatePersistence::writeBackParameterValues (parameters);
 
     // The custom curve is rebuilt from its record; a state without one keeps the curve
     // that is playing.

@@ -1,5 +1,6 @@
 #include "tools/ProgramsAndState.h"
 
+#include "engine/StatePersistence.h"
 #include "tools/Numbers.h"
 #include "tools/RenderError.h"
 #include "tools/WavFiles.h"
@@ -16,7 +17,7 @@ void loadState (VelmoraAudioProcessor& processor, const juce::File& file)
 
     // The same acceptance test the processor applies, so a refused blob can be reported.
     const auto size = static_cast<int> (std::min (blob.getSize(), static_cast<size_t> (std::numeric_limits<int>::max())));
-    if (juce::AudioProcessor::getXmlFromBinary (blob.getData(), size) == nullptr)
+    if (StatePersistence::readBlob (blob.getData(), size) == nullptr)
         throw RenderError ("'" + file.getFullPathName() + "' is not a velmora state");
     processor.setStateInformation (blob.getData(), size);
 }

@@ -27,6 +27,55 @@ protected:
     std::unique_ptr<juce::AudioPluginInstance> plugin;
 };
 
+// A host transport playing at 120 bpm in 4/4 from the top, moved on block by block.
+class PlayingTransport final : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setPpqPosition (ppq);
+        info.setTimeInSamples (samples);
+        info.setIsPlaying (true);
+        return info;
+    }
+    void advance (int numSamples)
+    {
+        samples += numSamples;
+        ppq += numSamples * 2.0 / 48000.0;
+    }
+
+private:
+    double ppq = 0.0;
+    juce::int64 samples = 0;
+};
+
+// Plays a steady 0.5 through the plug-in for the given number of 512-sample blocks at 120 bpm
+// and returns the left output.
+std::vector<float> playSteadyLevel (juce::AudioPluginInstance& plugin, int blocks)
+{
+    PlayingTransport transport;
+    plugin.setPlayHead (&transport);
+    plugin.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (plugin.getTotalNumInputChannels(), 512);
+    juce::MidiBuffer midi;
+    std::vector<float> out;
+    for (int block = 0; block < blocks; ++block)
+    {
+        buffer.clear();
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 512);
+        plugin.processBlock (buffer, midi);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+        transport.advance (512);
+    }
+    plugin.releaseResources();
+    plugin.setPlayHead (nullptr);
+    return out;
+}
+
 // Fills every channel with independent noise and returns a copy of it.
 juce::AudioBuffer<float> fillWithNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
 {
@@ -182,4 +231,48 @@ TEST_F (HostedVelmora, DefaultsDuckWhereTheCurveIsDown)
     juce::Random random { 99 };
     const auto result = runNoise (*plugin, juce::AudioChannelSet::disabled(), random);
     EXPECT_LT (result.lastBlockPeak, 1.0e-3f);
+}
+
+TEST_F (HostedVelmora, HostListsTheFactoryPrograms)
+{
+    const juce::StringArray names { "Classic Pump", "Long Pump", "Keep the Air", "Pre-Duck", "Subtle Glue",
+                                    "Trance Gate 1/8", "Trance Gate 1/16", "Stutter" };
+    ASSERT_EQ (plugin->getNumPrograms(), names.size());
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ (plugin->getProgramName (i), names[i]);
+}
+
+// "Trance Gate 1/8" at 120 bpm in 4/4: over each bar, eighth notes (12000 samples) closed,
+// open, closed, open...
+TEST_F (HostedVelmora, TranceGateProgramGatesInEighthNotes)
+{
+    plugin->setCurrentProgram (5);
+    EXPECT_EQ (plugin->getCurrentProgram(), 5);
+    const auto out = playSteadyLevel (*plugin, 376); // just over two bars
+    for (int eighth = 0; eighth < 16; ++eighth)
+    {
+        SCOPED_TRACE (eighth);
+        const float middle = out.at (static_cast<size_t> (eighth * 12000 + 6000));
+        EXPECT_NEAR (middle, eighth % 2 == 0 ? 0.0f : 0.5f, 1.0e-3f);
+    }
+}
+
+// A project saved with one instance and opened in another sounds the same.
+TEST_F (HostedVelmora, StateRestoresIntoAnotherInstance)
+{
+    plugin->setCurrentProgram (7);
+    for (const auto& [index, value] : { std::pair { 0, 0.8f }, std::pair { 5, 0.3f }, std::pair { 8, 0.6f } })
+        plugin->getParameters()[index]->setValueNotifyingHost (value);
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    const auto original = playSteadyLevel (*plugin, 100);
+
+    juce::String error;
+    auto other = format.createInstanceFromDescription (description, 48000.0, 512, error);
+    ASSERT_NE (other, nullptr) << error;
+    other->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    const auto restored = playSteadyLevel (*other, 100);
+
+    EXPECT_EQ (restored, original);
+    EXPECT_NE (original, playSteadyLevel (*format.createInstanceFromDescription (description, 48000.0, 512, error), 100));
 }

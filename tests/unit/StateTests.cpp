@@ -171,6 +171,20 @@ TEST (State, DamagedBlobsChangeNothing)
     std::fill_n (static_cast<juce::uint8*> (negativeLength.getData()) + 4, 4, juce::uint8 { 0xff });
     cases.push_back ({ "negative length", negativeLength });
     cases.push_back ({ "not XML", wrap ("{\"mix\": 0.1}") });
+    // Malformed UTF-8 and a processing instruction inside the document make the framework's
+    // XML reader overrun its buffer or never return; a host's damaged project must do neither.
+    for (const char* text : { "<a> \xf4", "<a b=\"&#\xff", "<PARAMS>\xc0\xaf</PARAMS>", "<PARAMS>\xed\xa0\x80</PARAMS>" })
+    {
+        juce::MemoryBlock blob;
+        juce::MemoryOutputStream out (blob, false);
+        out.writeInt (0x21324356);
+        out.writeInt (static_cast<int> (std::strlen (text)));
+        out.write (text, std::strlen (text));
+        out.writeByte (0);
+        out.flush();
+        cases.push_back ({ "malformed UTF-8", blob });
+    }
+    cases.push_back ({ "processing instruction", wrap (R"(<?xml version="1.0"?><PARAMS><?x?>b<PARAM id="mix" value="0.1"/></PARAMS>)") });
     cases.push_back ({ "truncated XML", wrap (goodText.substring (0, 100)) });
 
     for (const auto& c : cases)
@@ -187,6 +201,26 @@ TEST (State, DamagedBlobsChangeNothing)
         EXPECT_EQ (parameterValues (p), before);
         EXPECT_EQ (p.getParameterState().state.getProperty ("customCurve").toString(), record);
     }
+}
+
+// A blob that names a value twice, or one the parameter holds rounded, restores one value,
+// and the next save stores exactly what is playing; a value that is not a number falls back
+// to the parameter's default rather than silencing the audio for good.
+TEST (State, SavedStateMatchesWhatIsPlaying)
+{
+    VelmoraAudioProcessor p;
+    restore (p, wrap (R"(<?xml version="1.0" encoding="UTF-8"?> <PARAMS>)"
+                      R"(<PARAM id="depth" value="0.7" value="0.3"/><PARAM id="smooth" value="0.10000001"/>)"
+                      R"(<PARAM id="mix" value="nan"/><PARAM id="band" value="inf"/></PARAMS>)"));
+    const auto values = parameterValues (p);
+    for (const auto& [id, value] : values)
+        EXPECT_TRUE (std::isfinite (value)) << id;
+    EXPECT_EQ (values.at ("mix"), 1.0f);
+    EXPECT_EQ (values.at ("band"), 1.0f);
+
+    VelmoraAudioProcessor copy;
+    restore (copy, saveState (p));
+    EXPECT_EQ (parameterValues (copy), values);
 }
 
 TEST (State, LenientCasesStillRestore)

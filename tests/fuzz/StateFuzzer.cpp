@@ -1,0 +1,232 @@
+// libFuzzer target: arbitrary bytes as the state blob a host hands back to
+// setStateInformation. Besides crashes and sanitizer reports, it holds the restore to
+// three promises:
+//   - a blob that is not a well-formed state changes nothing: no parameter, no custom curve;
+//   - an accepted blob leaves every parameter finite and within its range;
+//   - what an accepted blob restored survives a save and a restore into a new instance
+//     exactly: every parameter bit for bit, and the custom curve record.
+//
+//   velmora_state_fuzzer --write-seeds DIR   writes the seed blobs of corpus/state to DIR
+#include "engine/FactoryPrograms.h"
+#include "engine/StatePersistence.h"
+#include "engine/VelmoraAudioProcessor.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+using velmora::fuzz::fail;
+
+// The rule a host's blob is judged by: JUCE's binary-wrapped XML ("VC2!", a little-endian
+// signed length, then the text), where the text is the next min(length, size - 8) bytes,
+// well-formed UTF-8 and an XML document. The engine's reader is the rule; the framework's
+// own reader cannot be the judge, as it reads past malformed UTF-8 and never returns from
+// some documents.
+bool isWellFormedState (const uint8_t* data, size_t size)
+{
+    return velmora::StatePersistence::readBlob (data, static_cast<int> (std::min (size, static_cast<size_t> (1) << 30))) != nullptr;
+}
+
+// What a restore may change, in a form that compares exactly: raw parameter values as bits
+// (so a NaN equals itself and -0 differs from +0), and the custom curve record's text.
+struct Snapshot
+{
+    std::vector<uint32_t> parameterBits;
+    juce::var customCurve;
+    bool customIsStep = false;
+};
+
+std::vector<juce::String> parameterIds (VelmoraAudioProcessor& processor)
+{
+    std::vector<juce::String> ids;
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            ids.push_back (ranged->paramID);
+    return ids;
+}
+
+float rawValue (VelmoraAudioProcessor& processor, const juce::String& id)
+{
+    return processor.getParameterState().getRawParameterValue (id)->load();
+}
+
+Snapshot takeSnapshot (VelmoraAudioProcessor& processor)
+{
+    Snapshot snapshot;
+    for (const auto& id : parameterIds (processor))
+    {
+        const float value = rawValue (processor, id);
+        uint32_t bits;
+        std::memcpy (&bits, &value, sizeof (bits));
+        snapshot.parameterBits.push_back (bits);
+    }
+    snapshot.customCurve = processor.getParameterState().state.getProperty ("customCurve");
+    snapshot.customIsStep = processor.isCustomCurveStep();
+    return snapshot;
+}
+
+juce::String describeDifference (VelmoraAudioProcessor& processor, const Snapshot& expected, const Snapshot& actual)
+{
+    const auto ids = parameterIds (processor);
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        if (expected.parameterBits[i] != actual.parameterBits[i])
+        {
+            float a, b;
+            std::memcpy (&a, &expected.parameterBits[i], sizeof (a));
+            std::memcpy (&b, &actual.parameterBits[i], sizeof (b));
+            return "parameter '" + ids[i] + "' was " + juce::String (a, 9) + ", is " + juce::String (b, 9);
+        }
+    }
+    if (! expected.customCurve.equalsWithSameType (actual.customCurve))
+        return "customCurve was '" + expected.customCurve.toString() + "', is '" + actual.customCurve.toString() + "'";
+    if (expected.customIsStep != actual.customIsStep)
+        return "the custom curve's step flag changed";
+    return {};
+}
+
+// Every input starts from the same state, so a finding replays from its input alone: a new
+// instance on a factory gate program, whose values differ from the defaults and whose step
+// curve is recorded in the state.
+std::unique_ptr<VelmoraAudioProcessor> makeProcessorOnGateProgram()
+{
+    auto processor = std::make_unique<VelmoraAudioProcessor>();
+    const auto& programs = velmora::getFactoryPrograms();
+    for (size_t i = 0; i < programs.size(); ++i)
+    {
+        if (! programs[i].gatePattern.empty())
+        {
+            processor->setCurrentProgram (static_cast<int> (i));
+            break;
+        }
+    }
+    return processor;
+}
+
+juce::MemoryBlock saveState (VelmoraAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+void writeSeeds (const juce::File& dir)
+{
+    dir.createDirectory();
+    const auto write = [&dir] (const char* name, const juce::MemoryBlock& block)
+    {
+        if (! dir.getChildFile (name).replaceWithData (block.getData(), block.getSize()))
+            fail (juce::String ("cannot write seed ") + name);
+    };
+
+    VelmoraAudioProcessor fresh;
+    write ("fresh.bin", saveState (fresh));
+
+    const auto gate = saveState (*makeProcessorOnGateProgram());
+    write ("step-gate.bin", gate);
+
+    VelmoraAudioProcessor smooth;
+    auto* options = new juce::DynamicObject();
+    options->setProperty ("interp", "smooth");
+    smooth.setCustomCurve (juce::JSON::parse ("[[0, 0.1], [0.25, 1], {\"x\": 0.6, \"y\": 0.4}, [1, 0.9]]"), juce::var (options));
+    auto& state = smooth.getParameterState();
+    const std::pair<const char*, float> settings[] { { "curve", 1.0f }, { "nudge", 0.8f }, { "swing", 0.5f }, { "lookahead", 0.4f } };
+    for (const auto& [id, normalised] : settings)
+        state.getParameter (id)->setValueNotifyingHost (normalised);
+    write ("smooth-curve.bin", saveState (smooth));
+
+    // The same state under another root tag, which a restore accepts.
+    auto xml = juce::AudioProcessor::getXmlFromBinary (gate.getData(), static_cast<int> (gate.getSize()));
+    xml->setTagName ("VELMORA_STATE");
+    juce::MemoryBlock otherRoot;
+    juce::AudioProcessor::copyXmlToBinary (*xml, otherRoot);
+    write ("other-root.bin", otherRoot);
+
+    // Cut short mid-text: the XML no longer parses, so the blob must change nothing.
+    write ("truncated.bin", juce::MemoryBlock (gate.getData(), gate.getSize() / 2));
+
+    // A length field promising far more text than follows: the text is what is there.
+    auto longLength = gate;
+    const uint32_t claimed = static_cast<uint32_t> (gate.getSize()) * 4;
+    for (size_t i = 0; i < 4; ++i)
+        longLength[i + 4] = static_cast<char> ((claimed >> (8 * i)) & 0xff);
+    write ("length-beyond-data.bin", longLength);
+}
+
+void checkRestore (const uint8_t* data, size_t size)
+{
+    const auto processor = makeProcessorOnGateProgram();
+    const auto before = takeSnapshot (*processor);
+
+    processor->setStateInformation (data, static_cast<int> (size));
+    const auto after = takeSnapshot (*processor);
+
+    if (! isWellFormedState (data, size))
+    {
+        if (const auto difference = describeDifference (*processor, before, after); difference.isNotEmpty())
+            fail ("a rejected blob changed the processor: " + difference);
+        return;
+    }
+
+    for (auto* parameter : processor->getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            const auto range = ranged->getNormalisableRange();
+            const float value = rawValue (*processor, ranged->paramID);
+            if (! std::isfinite (value) || value < range.start || value > range.end)
+                fail ("restored parameter '" + ranged->paramID + "' is " + juce::String (value, 9)
+                      + ", outside [" + juce::String (range.start) + ", " + juce::String (range.end) + "]");
+        }
+    }
+
+    const auto saved = saveState (*processor);
+    VelmoraAudioProcessor restored;
+    restored.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+
+    // The step flag is left out: a state without a curve record keeps whatever curve was
+    // playing, which a new instance never had.
+    auto again = takeSnapshot (restored);
+    again.customIsStep = after.customIsStep;
+    if (const auto difference = describeDifference (restored, after, again); difference.isNotEmpty())
+        fail ("a saved state restored differently into a new instance: " + difference);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv)
+{
+    velmora::fuzz::startJuce();
+
+    // A timer that never starts keeps JUCE's timer thread alive between inputs; without it
+    // each input's processors start and join that thread again, which took two thirds of
+    // an input's time.
+    struct IdleTimer final : juce::Timer
+    {
+        void timerCallback() override {}
+    };
+    [[maybe_unused]] static const auto* const timerThreadKeeper = new IdleTimer();
+
+    for (int i = 1; i + 1 < *argc; ++i)
+    {
+        if (std::strcmp ((*argv)[i], "--write-seeds") == 0)
+        {
+            writeSeeds (juce::File::getCurrentWorkingDirectory().getChildFile ((*argv)[i + 1]));
+            std::exit (0);
+        }
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    checkRestore (data, size);
+    return 0;
+}

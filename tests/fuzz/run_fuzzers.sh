@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Builds velmora's libFuzzer targets (clang, ASan and UBSan on everything, JUCE included) in
+# a build directory of their own and runs each for a bounded time on a copy of its seed
+# corpus. Exits non-zero on any crash, sanitizer report or broken invariant, and names the
+# saved input that caused it.
+#
+#   VELMORA_FUZZ_SECONDS     how long each fuzzer runs (default 60)
+#   VELMORA_FUZZ_BUILD_DIR   the fuzz build (default build-fuzz in the checkout)
+#
+# Replay a finding:  build-fuzz/tests/fuzz/velmora_state_fuzzer <file>
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
+
+fuzz_build="${VELMORA_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+seconds="${VELMORA_FUZZ_SECONDS:-60}"
+
+say() { printf 'velmora fuzz: %s\n' "$*"; }
+
+# A different compiler from the main build, so never the main build's directory.
+if ! grep -qs '^VELMORA_BUILD_FUZZERS:BOOL=ON' "$fuzz_build/CMakeCache.txt"; then
+    mkdir -p "$fuzz_build"
+    CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DVELMORA_BUILD_FUZZERS=ON >"$fuzz_build/configure.log" 2>&1 \
+        || { tail -n 40 "$fuzz_build/configure.log" >&2; say "configuring $fuzz_build failed (log: $fuzz_build/configure.log)" >&2; exit 1; }
+fi
+cmake --build "$fuzz_build" --parallel "$jobs" --target velmora_state_fuzzer velmora_curve_fuzzer
+
+# name, longest input: a state blob is a few KB of XML; a curve is a short JSON text.
+run_fuzzer() {
+    local name=$1 max_len=$2
+    local exe="$fuzz_build/tests/fuzz/velmora_${name}_fuzzer"
+    local corpus="$fuzz_build/fuzz/corpus/$name" findings="$fuzz_build/fuzz/findings/$name"
+    local log="$fuzz_build/fuzz/$name.log"
+
+    # The working corpus keeps what earlier runs found; the seeds in the checkout stay as they are.
+    mkdir -p "$corpus" "$findings"
+    cp "$root/tests/fuzz/corpus/$name/"* "$corpus/"
+
+    local status=0
+    "$exe" "$corpus" -max_total_time="$seconds" -max_len="$max_len" \
+        -timeout=10 -rss_limit_mb=4096 -artifact_prefix="$findings/" >"$log" 2>&1 || status=$?
+
+    local done_line
+    done_line=$(grep -E '^Done [0-9]+ runs in [0-9]+ second' "$log" | tail -n 1 || true)
+    if ((status == 0)) && [[ -n "$done_line" ]]; then
+        local runs secs
+        read -r runs secs < <(sed -E 's/^Done ([0-9]+) runs in ([0-9]+) second.*/\1 \2/' <<<"$done_line")
+        say "$name: $runs executions in $secs s ($((runs / (secs > 0 ? secs : 1))) exec/s), no faults"
+        return 0
+    fi
+
+    grep -E -m 20 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:|velmora fuzz check failed|SUMMARY' "$log" >&2 || tail -n 30 "$log" >&2
+    local unit runs
+    unit=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -n 1)
+    runs=$(sed -n 's/^#\([0-9]*\).*/\1/p' "$log" | tail -n 1)
+    say "$name: FAILED (exit $status) after about ${runs:-0} executions; input: ${unit:-none written}; log: $log" >&2
+    return 1
+}
+
+failed=0
+run_fuzzer state 16384 || failed=1
+run_fuzzer curve 4096 || failed=1
+exit "$failed"
