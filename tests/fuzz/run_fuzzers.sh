@@ -35,6 +35,8 @@ run_fuzzer() {
     # The working corpus keeps what earlier runs found; the seeds in the checkout stay as they are.
     mkdir -p "$corpus" "$findings"
     cp "$root/tests/fuzz/corpus/$name/"* "$corpus/"
+    # Inputs that once found a fault start every run, so a fault that comes back shows at once.
+    cp "$root/tests/fuzz/findings/$name-"* "$corpus/" 2>/dev/null || true
 
     local status=0
     "$exe" "$corpus" -max_total_time="$seconds" -max_len="$max_len" \
