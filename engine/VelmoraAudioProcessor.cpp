@@ -1,5 +1,7 @@
 #include "engine/VelmoraAudioProcessor.h"
 
+#include "editor/VelmoraAudioProcessorEditor.h"
+
 #include "engine/FactoryPrograms.h"
 #include "engine/Parameters.h"
 #include "engine/StatePersistence.h"
@@ -312,7 +314,7 @@ void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
 juce::AudioProcessorEditor* VelmoraAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VelmoraAudioProcessorEditor (*this);
 }
 
 void VelmoraAudioProcessor::setCustomCurve (const juce::var& nodes, const juce::var& options)

@@ -9,4 +9,4 @@ bash "$root/scripts/setup.sh" --tests
 mkdir -p "$build_dir"
 configure -DVELMORA_BUILD_BENCHMARKS=ON
 build --target velmora_bench
-"$build_dir/bench/velmora_bench" --benchmark_min_time=1s "$@"
+"$build_dir/bench/velmora_bench" --benchmark_min_time=1 "$@"

@@ -20,7 +20,7 @@ say()  { printf 'velmora setup: %s\n' "$*"; }
 fail() { printf 'velmora setup: error: %s\n' "$*" >&2; exit 1; }
 
 build_packages=(
-    build-essential cmake ninja-build pkg-config ccache dpkg-dev ca-certificates
+    build-essential cmake ninja-build pkg-config ccache dpkg-dev patch ca-certificates
     libwebkit2gtk-4.1-dev libgtk-3-dev libasound2-dev libjack-jackd2-dev
     libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxrandr-dev
     libxinerama-dev libxcursor-dev libxcomposite-dev libgl1-mesa-dev
@@ -28,8 +28,17 @@ build_packages=(
 )
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick
-    lilv-utils liblilv-dev sox clang libclang-rt-14-dev
+    lilv-utils liblilv-dev sox clang libclang-rt-14-dev chromium
+    # A font with the full-width plus of the page's save button, for faithful screenshots.
+    fonts-droid-fallback
 )
+
+# The page tests run on Node and fetch playwright-core with npm. A machine that already has
+# the commands keeps its own Node (some builds bundle npm and conflict with Debian's 'npm').
+node_packages_needed() {
+    command -v node >/dev/null || printf '%s\n' nodejs
+    command -v npm >/dev/null || printf '%s\n' npm
+}
 
 missing_packages() {
     local p
@@ -134,9 +143,25 @@ fetch_vst3sdk() {
     say "VST3 SDK is in $dest"
 }
 
+# Our fixes to the JUCE tree, each a patch in scripts/patches with a note on why, applied in
+# name order. A patch that already applies in reverse is in place and skipped.
+patch_juce() {
+    local p
+    for p in "$root"/scripts/patches/juce-*.patch; do
+        patch -d "$deps/juce" -p1 -R --dry-run -s -f <"$p" >/dev/null 2>&1 && continue
+        patch -d "$deps/juce" -p1 -s -f <"$p" >/dev/null \
+            || fail "could not apply $(basename "$p") to $deps/juce; delete that folder and run again"
+        say "applied $(basename "$p")"
+    done
+}
+
 mkdir -p "$deps"
 install_packages "${build_packages[@]}"
-((want_tests)) && install_packages "${test_packages[@]}"
+if ((want_tests)); then
+    mapfile -t node_packages < <(node_packages_needed)
+    install_packages "${test_packages[@]}" "${node_packages[@]}"
+fi
 fetch_juce
+patch_juce
 ((want_tests)) && fetch_vst3sdk
 exit 0

@@ -1,6 +1,7 @@
 // The user's shape library file: shared by every instance, and never left damaged by a
 // failed or concurrent write. Each test points HOME at a folder of its own.
 #include "engine/VelmoraAudioProcessor.h"
+#include "tests/support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -16,19 +17,8 @@ class UserShapes : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (const char* previous = std::getenv ("HOME"))
-            savedHome = previous;
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("velmora-home", "", false);
-        ASSERT_TRUE (home.createDirectory());
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        ASSERT_TRUE (VelmoraAudioProcessor::getUserShapesFile().isAChildOf (home));
-    }
-
-    void TearDown() override
-    {
-        setenv ("HOME", savedHome.toRawUTF8(), 1);
-        home.deleteRecursively();
+        ASSERT_TRUE (home.folder().isDirectory());
+        ASSERT_TRUE (VelmoraAudioProcessor::getUserShapesFile().isAChildOf (home.folder()));
     }
 
     static juce::File file() { return VelmoraAudioProcessor::getUserShapesFile(); }
@@ -42,8 +32,7 @@ protected:
         return record;
     }
 
-    juce::String savedHome;
-    juce::File home;
+    velmora::test::TemporaryHome home;
 };
 
 juce::String json (const juce::var& v) { return juce::JSON::toString (v, true); }

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <array>
+
+class VelmoraAudioProcessor;
+
+namespace velmora::NativeFunctions
+{
+// The functions the page calls by name. Each takes the page's argument list, acts on the
+// processor that owns the editor and calls its completion exactly once before it returns;
+// none reports an error, so the page's promise always resolves. Only the number of arguments
+// is checked here: what they hold is the processor's to judge.
+using Arguments = juce::Array<juce::var>;
+using Completion = juce::WebBrowserComponent::NativeFunctionCompletion;
+using Function = void (*) (VelmoraAudioProcessor&, const Arguments&, Completion);
+
+struct Entry
+{
+    const char* name;
+    Function function;
+};
+
+// Every function, in the order the web view registers them.
+const std::array<Entry, 5>& all();
+
+// The stock shapes for the page's tiles and editor: per shape, "pts" (64 levels over one
+// cycle, the last equal to the first) and "nodes" (its [x, y] node list).
+void getShapes (VelmoraAudioProcessor&, const Arguments&, Completion);
+
+// (nodes, options): makes them the custom curve. Fewer than two arguments change nothing.
+void setCustomCurve (VelmoraAudioProcessor&, const Arguments&, Completion);
+
+// The recorded custom curve {"nodes", "interp"}, or nothing when none is recorded.
+void getCustomCurve (VelmoraAudioProcessor&, const Arguments&, Completion);
+
+// The user's shape library, an array (empty when the file is missing or damaged).
+void getUserShapes (VelmoraAudioProcessor&, const Arguments&, Completion);
+
+// (list): stores it whole as the user's shape library. No argument writes nothing.
+void setUserShapes (VelmoraAudioProcessor&, const Arguments&, Completion);
+} // namespace velmora::NativeFunctions

@@ -1,0 +1,141 @@
+#include "editor/VelmoraAudioProcessorEditor.h"
+
+#include "editor/LiveStatePublisher.h"
+#include "editor/NativeFunctions.h"
+#include "editor/PageResources.h"
+#include "engine/VelmoraAudioProcessor.h"
+
+namespace
+{
+// The page's own background tone, shown wherever and whenever the web view has not drawn.
+const juce::Colour pageBackground { 0xfffef6f4 };
+
+juce::RangedAudioParameter& parameter (VelmoraAudioProcessor& processor, const char* id)
+{
+    return *processor.getParameterState().getParameter (id);
+}
+
+bool canShowWindows()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+// On Linux the framework runs WebKitGTK in a child process and embeds its window; without
+// the library, or when the child cannot start, the web view is left with nothing inside.
+bool webViewStarted (const juce::WebBrowserComponent& view)
+{
+   #if JUCE_LINUX || JUCE_BSD
+    return view.getNumChildComponents() > 0;
+   #else
+    juce::ignoreUnused (view);
+    return true;
+   #endif
+}
+} // namespace
+
+VelmoraAudioProcessorEditor::VelmoraAudioProcessorEditor (VelmoraAudioProcessor& p)
+    : AudioProcessorEditor (p),
+      processorRef (p),
+      webView (createWebView()),
+      mixAttachment (parameter (p, velmora::ParamID::mix), mixRelay, nullptr),
+      bandAttachment (parameter (p, velmora::ParamID::band), bandRelay, nullptr),
+      swingAttachment (parameter (p, velmora::ParamID::swing), swingRelay, nullptr),
+      nudgeAttachment (parameter (p, velmora::ParamID::nudge), nudgeRelay, nullptr),
+      rateAttachment (parameter (p, velmora::ParamID::rate), rateRelay, nullptr),
+      rateModAttachment (parameter (p, velmora::ParamID::rateMod), rateModRelay, nullptr),
+      curveAttachment (parameter (p, velmora::ParamID::curve), curveRelay, nullptr),
+      triggerAttachment (parameter (p, velmora::ParamID::trigger), triggerRelay, nullptr),
+      dynamicAttachment (parameter (p, velmora::ParamID::dynamic), dynamicRelay, nullptr)
+{
+    pageAvailable = webView != nullptr && webViewStarted (*webView);
+    if (webView != nullptr)
+    {
+        // A web view that did not start would only cover the explanation with white.
+        addChildComponent (*webView);
+        webView->setVisible (pageAvailable);
+    }
+
+    setResizable (true, true);
+    setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
+    setSize (defaultWidth, defaultHeight);
+
+    if (webView != nullptr)
+        webView->goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
+
+    startTimerHz (30);
+    processorRef.getLiveCapture().captureEnabled.store (true);
+}
+
+VelmoraAudioProcessorEditor::~VelmoraAudioProcessorEditor()
+{
+    processorRef.getLiveCapture().captureEnabled.store (false);
+    stopTimer();
+}
+
+std::unique_ptr<juce::WebBrowserComponent> VelmoraAudioProcessorEditor::createWebView()
+{
+    if (! canShowWindows())
+        return nullptr;
+
+    auto options = juce::WebBrowserComponent::Options {}
+                       .withNativeIntegrationEnabled()
+                       .withResourceProvider ([] (const juce::String& path) { return getResource (path); });
+
+    for (const auto& function : velmora::NativeFunctions::all())
+    {
+        options = options.withNativeFunction (function.name,
+                                              [this, call = function.function] (const auto& arguments, auto complete)
+                                              { call (processorRef, arguments, std::move (complete)); });
+    }
+
+    options = options.withOptionsFrom (mixRelay)
+                  .withOptionsFrom (bandRelay)
+                  .withOptionsFrom (swingRelay)
+                  .withOptionsFrom (nudgeRelay)
+                  .withOptionsFrom (rateRelay)
+                  .withOptionsFrom (rateModRelay)
+                  .withOptionsFrom (curveRelay)
+                  .withOptionsFrom (triggerRelay)
+                  .withOptionsFrom (dynamicRelay);
+
+   #if JUCE_WINDOWS
+    options = options.withBackend (juce::WebBrowserComponent::Options::Backend::webview2);
+   #endif
+
+    return std::make_unique<juce::WebBrowserComponent> (options);
+}
+
+std::optional<juce::WebBrowserComponent::Resource> VelmoraAudioProcessorEditor::getResource (const juce::String& path)
+{
+    return velmora::PageResources::find (path);
+}
+
+void VelmoraAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (pageBackground);
+    if (pageAvailable)
+        return;
+
+    g.setColour (juce::Colour (0xff4c4350));
+    g.setFont (juce::FontOptions (17.0f));
+    g.drawFittedText ("velmora cannot show its controls in this window: the web view it is drawn in "
+                      "(WebKitGTK) could not start.\n\n"
+                      "The sound is not affected, and every setting can still be changed from your "
+                      "host's generic controls for velmora. To get the window back, install WebKitGTK "
+                      "(on Debian or Ubuntu: libwebkit2gtk-4.1-dev) and open the window again; "
+                      "velmora's README has more under \"Troubleshooting\".",
+                      getLocalBounds().reduced (40), juce::Justification::centred, 10);
+}
+
+void VelmoraAudioProcessorEditor::resized()
+{
+    if (webView != nullptr)
+        webView->setBounds (getLocalBounds());
+}
+
+void VelmoraAudioProcessorEditor::timerCallback()
+{
+    // A hidden web view drops events, so the snapshot is not even built then.
+    if (webView != nullptr && webView->isVisible())
+        webView->emitEventIfBrowserIsVisible ("liveState", velmora::LiveState::build (processorRef));
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "engine/Parameters.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <memory>
+#include <optional>
+
+class VelmoraAudioProcessor;
+
+// velmora's window: one embedded web view showing the page compiled into the plug-in. Nine
+// parameters reach the page through the framework's web relays; the page calls the native
+// functions for curve data and the user's shapes, and the timer sends it the live state.
+class VelmoraAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer
+{
+public:
+    explicit VelmoraAudioProcessorEditor (VelmoraAudioProcessor&);
+    ~VelmoraAudioProcessorEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // The web view's resource provider: the compiled-in page files.
+    static std::optional<juce::WebBrowserComponent::Resource> getResource (const juce::String& path);
+
+    // The web view, or null when the window cannot show one (no display).
+    juce::WebBrowserComponent* getWebView() const noexcept { return webView.get(); }
+
+    // Whether the page is shown; when not, the window says so in words instead.
+    bool isPageAvailable() const noexcept { return pageAvailable; }
+
+    static constexpr int defaultWidth = 960, defaultHeight = 464;
+    static constexpr int minWidth = 520, minHeight = 252, maxWidth = 1600, maxHeight = 780;
+
+private:
+    void timerCallback() override;
+    std::unique_ptr<juce::WebBrowserComponent> createWebView();
+
+    VelmoraAudioProcessor& processorRef;
+
+    juce::WebSliderRelay mixRelay { velmora::ParamID::mix };
+    juce::WebSliderRelay bandRelay { velmora::ParamID::band };
+    juce::WebSliderRelay swingRelay { velmora::ParamID::swing };
+    juce::WebSliderRelay nudgeRelay { velmora::ParamID::nudge };
+    juce::WebComboBoxRelay rateRelay { velmora::ParamID::rate };
+    juce::WebComboBoxRelay rateModRelay { velmora::ParamID::rateMod };
+    juce::WebComboBoxRelay curveRelay { velmora::ParamID::curve };
+    juce::WebComboBoxRelay triggerRelay { velmora::ParamID::trigger };
+    juce::WebToggleButtonRelay dynamicRelay { velmora::ParamID::dynamic };
+
+    // Held by pointer only because a window without a display (a plug-in scanner or build
+    // step that opens the editor headless) must not start a web view.
+    std::unique_ptr<juce::WebBrowserComponent> webView;
+
+    juce::WebSliderParameterAttachment mixAttachment;
+    juce::WebSliderParameterAttachment bandAttachment;
+    juce::WebSliderParameterAttachment swingAttachment;
+    juce::WebSliderParameterAttachment nudgeAttachment;
+    juce::WebComboBoxParameterAttachment rateAttachment;
+    juce::WebComboBoxParameterAttachment rateModAttachment;
+    juce::WebComboBoxParameterAttachment curveAttachment;
+    juce::WebComboBoxParameterAttachment triggerAttachment;
+    juce::WebToggleButtonParameterAttachment dynamicAttachment;
+
+    bool pageAvailable = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoraAudioProcessorEditor)
+};

@@ -1,0 +1,186 @@
+// The page's native functions, called the way the web view calls them: by name, with an
+// argument list and a completion. No web view is needed.
+#include "editor/NativeFunctions.h"
+#include "engine/CurveLibrary.h"
+#include "engine/VelmoraAudioProcessor.h"
+#include "tests/support/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Arguments = juce::Array<juce::var>;
+
+juce::var pair (double x, double y) { return Arguments { x, y }; }
+
+juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
+{
+    auto* o = new juce::DynamicObject();
+    for (const auto& [key, value] : properties)
+        o->setProperty (key, value);
+    return o;
+}
+
+juce::String json (const juce::var& v) { return juce::JSON::toString (v, true); }
+
+class NativeFunctionCalls : public ::testing::Test
+{
+protected:
+    // Calls a function by its registered name; every call must complete exactly once, before
+    // it returns.
+    juce::var call (const char* name, const Arguments& arguments = {})
+    {
+        for (const auto& entry : velmora::NativeFunctions::all())
+        {
+            if (juce::String (entry.name) != name)
+                continue;
+            int completions = 0;
+            juce::var result;
+            entry.function (processor, arguments, [&] (juce::var value)
+            {
+                ++completions;
+                result = std::move (value);
+            });
+            EXPECT_EQ (completions, 1) << name;
+            return result;
+        }
+        ADD_FAILURE() << "no native function " << name;
+        return {};
+    }
+
+    velmora::test::TemporaryHome home;
+    VelmoraAudioProcessor processor;
+};
+
+TEST_F (NativeFunctionCalls, StockShapesCarryTileSamplesAndNodes)
+{
+    const auto shapes = call ("getShapes");
+    ASSERT_TRUE (shapes.isArray());
+    ASSERT_EQ (shapes.size(), 6);
+
+    const auto& stock = velmora::CurveLibrary::getStockShapes();
+    for (int i = 0; i < shapes.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto* entry = shapes[i].getDynamicObject();
+        ASSERT_NE (entry, nullptr);
+        const auto& properties = entry->getProperties();
+        ASSERT_EQ (properties.size(), 2);
+        EXPECT_EQ (properties.getName (0).toString(), "pts");
+        EXPECT_EQ (properties.getName (1).toString(), "nodes");
+
+        const auto& pts = properties["pts"];
+        const auto& table = processor.getStockTables()[static_cast<size_t> (i)];
+        ASSERT_EQ (pts.size(), 64);
+        for (int j = 0; j < 63; ++j)
+        {
+            // Entry floor(2048 j / 63), no interpolation; the float widened without rounding.
+            const auto index = static_cast<size_t> (2048 * j / 63);
+            EXPECT_EQ (static_cast<double> (pts[j]), static_cast<double> (table[index])) << "j " << j;
+        }
+        EXPECT_EQ (static_cast<double> (pts[63]), static_cast<double> (pts[0]));
+
+        const auto& nodes = properties["nodes"];
+        const auto& expected = stock[static_cast<size_t> (i)].nodes;
+        ASSERT_EQ (nodes.size(), static_cast<int> (expected.size()));
+        for (int n = 0; n < nodes.size(); ++n)
+        {
+            ASSERT_EQ (nodes[n].size(), 2);
+            EXPECT_EQ (static_cast<double> (nodes[n][0]), static_cast<double> (expected[static_cast<size_t> (n)].x));
+            EXPECT_EQ (static_cast<double> (nodes[n][1]), static_cast<double> (expected[static_cast<size_t> (n)].y));
+        }
+    }
+}
+
+TEST_F (NativeFunctionCalls, CustomCurveRoundTripKeepsNodesAsSentAndNormalisesTheMode)
+{
+    EXPECT_TRUE (call ("getCustomCurve").isVoid()) << "nothing is recorded on a fresh instance";
+
+    // Unsorted, out of range and in both node forms: recorded as sent.
+    const juce::var nodes = Arguments { pair (0.8, 1.25), pair (0.1, -0.5), object ({ { "x", 0.5 }, { "y", 0.4 } }) };
+    struct Case
+    {
+        juce::var options;
+        const char* interp;
+        bool step;
+    };
+    const Case cases[] {
+        { object ({ { "interp", "step" } }), "step", true },
+        { object ({ { "interp", "STEP" } }), "smooth", false },
+        { object ({}), "smooth", false },
+        { juce::var ("step"), "smooth", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (json (c.options));
+        EXPECT_TRUE (call ("setCustomCurve", { nodes, c.options }).isVoid());
+        EXPECT_EQ (processor.isCustomCurveStep(), c.step);
+        const auto record = call ("getCustomCurve");
+        EXPECT_EQ (json (record["nodes"]), json (nodes));
+        EXPECT_EQ (record["interp"].toString(), c.interp);
+    }
+}
+
+TEST_F (NativeFunctionCalls, TooFewArgumentsOrNodesLeaveTheCurveAlone)
+{
+    const juce::var gate = Arguments { pair (0.0, 0.0), pair (0.5, 1.0) };
+    call ("setCustomCurve", { gate, object ({ { "interp", "step" } }) });
+    const auto before = json (call ("getCustomCurve"));
+    const auto stateBefore = processor.getParameterState().copyState().toXmlString();
+
+    const Arguments ignored[] {
+        {},
+        { Arguments { pair (0.0, 1.0), pair (1.0, 0.0) } },             // nodes without options
+        { Arguments { pair (0.3, 0.3) }, object ({ { "interp", "smooth" } }) }, // one node
+        { juce::var ("not nodes"), object ({}) },
+    };
+    for (const auto& arguments : ignored)
+    {
+        SCOPED_TRACE (arguments.size());
+        EXPECT_TRUE (call ("setCustomCurve", arguments).isVoid());
+        EXPECT_EQ (json (call ("getCustomCurve")), before);
+        EXPECT_TRUE (processor.isCustomCurveStep());
+    }
+    EXPECT_EQ (processor.getParameterState().copyState().toXmlString(), stateBefore);
+}
+
+TEST_F (NativeFunctionCalls, UserShapesAreReadAndWrittenWhole)
+{
+    const auto file = VelmoraAudioProcessor::getUserShapesFile();
+    ASSERT_TRUE (file.isAChildOf (home.folder()));
+
+    const auto fresh = call ("getUserShapes");
+    EXPECT_TRUE (fresh.isArray());
+    EXPECT_EQ (fresh.size(), 0) << "no library file yet";
+
+    EXPECT_TRUE (call ("setUserShapes").isVoid());
+    EXPECT_FALSE (file.exists()) << "no argument writes nothing";
+
+    const juce::var list = Arguments { object ({ { "nodes", Arguments { pair (0, 0), pair (1, 1) } }, { "interp", "smooth" } }),
+                                       object ({ { "nodes", Arguments { pair (0, 1), pair (0.5, 0) } }, { "interp", "step" } }) };
+    EXPECT_TRUE (call ("setUserShapes", { list }).isVoid());
+    EXPECT_EQ (json (call ("getUserShapes")), json (list));
+
+    // Whatever the page stores is written; what is not an array reads back as none.
+    call ("setUserShapes", { object ({ { "not", "a list" } }) });
+    EXPECT_TRUE (file.existsAsFile());
+    const auto afterObject = call ("getUserShapes");
+    EXPECT_TRUE (afterObject.isArray());
+    EXPECT_EQ (afterObject.size(), 0);
+}
+
+TEST_F (NativeFunctionCalls, ExtraArgumentsAreIgnored)
+{
+    const juce::var extra = "extra";
+    EXPECT_EQ (json (call ("getShapes", { extra, 42 })), json (call ("getShapes")));
+
+    const juce::var nodes = Arguments { pair (0.0, 1.0), pair (0.5, 0.2) };
+    call ("setCustomCurve", { nodes, object ({ { "interp", "step" } }), extra, 7 });
+    EXPECT_EQ (json (call ("getCustomCurve", { extra })["nodes"]), json (nodes));
+    EXPECT_TRUE (processor.isCustomCurveStep());
+
+    const juce::var list = Arguments { object ({ { "nodes", nodes }, { "interp", "step" } }) };
+    call ("setUserShapes", { list, extra });
+    EXPECT_EQ (json (call ("getUserShapes", { extra })), json (list));
+}
+} // namespace

@@ -1,0 +1,90 @@
+#pragma once
+
+// Support for tests that open real windows. They run on a worker thread while the JUCE
+// application's message loop runs as it does in a host, and do every GUI step on the message
+// thread through onMessageThread.
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <type_traits>
+
+namespace velmora::test
+{
+// Runs fn on the message thread and returns its result, waiting for it.
+template <typename Fn>
+auto onMessageThread (Fn&& fn) -> std::invoke_result_t<Fn>
+{
+    using Result = std::invoke_result_t<Fn>;
+    auto task = std::make_shared<std::packaged_task<Result()>> (std::forward<Fn> (fn));
+    auto result = task->get_future();
+    juce::MessageManager::callAsync ([task] { (*task)(); });
+    return result.get();
+}
+
+// Asks condition (on the message thread) every 50 ms until it holds or the time is up.
+inline bool waitUntil (const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;)
+    {
+        if (onMessageThread (condition))
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        juce::Thread::sleep (50);
+    }
+}
+
+// A picture of the whole X screen, for a person to look at; the path's folder is created.
+inline bool screenshot (const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    juce::ChildProcess import;
+    if (! import.start (juce::StringArray { "import", "-window", "root", file.getFullPathName() }))
+        return false;
+    import.waitForProcessToFinish (30000);
+    return import.getExitCode() == 0 && file.existsAsFile();
+}
+
+// A left click at a point of the X screen, as a user's.
+inline bool click (juce::Point<int> at)
+{
+    juce::ChildProcess xdotool;
+    if (! xdotool.start (juce::StringArray { "xdotool", "mousemove", juce::String (at.x), juce::String (at.y), "click", "1" }))
+        return false;
+    xdotool.waitForProcessToFinish (10000);
+    return xdotool.getExitCode() == 0;
+}
+
+// The share of a screenshot's area (0 to 1) in the page's selected-option look: the
+// coral-to-peach accent, not the white glass of an unselected option and its dim text.
+inline double accentShare (const juce::File& png, juce::Rectangle<int> area)
+{
+    const auto image = juce::ImageFileFormat::loadFrom (png);
+    if (! image.isValid() || area.isEmpty())
+        return 0.0;
+    int accent = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            accent += c.getRed() > 220 && c.getGreen() < 200 && c.getBlue() < 190 ? 1 : 0;
+        }
+    return accent / static_cast<double> (area.getWidth() * area.getHeight());
+}
+
+// Where a page at scale 1 puts the first rate option ("1/16") in a window of 1600 x 780 at
+// the screen's corner: the 1200 x 580 box is centred at (200, 100), the rate segment starts
+// 396 px into it and its options sit in the header row, 42 px down. The left edge does not
+// depend on the fonts; the width is the narrowest a font gives.
+inline const juce::Rectangle<int> firstRateOption { 596, 142, 40, 31 };
+
+// Where test pictures go: $VELMORA_ARTEFACT_DIR, or the working folder.
+inline juce::File artefactFolder()
+{
+    const auto dir = juce::SystemStats::getEnvironmentVariable ("VELMORA_ARTEFACT_DIR", {});
+    return dir.isNotEmpty() ? juce::File (dir) : juce::File::getCurrentWorkingDirectory();
+}
+} // namespace velmora::test
