@@ -122,7 +122,7 @@ void VelmoraAudioProcessorEditor::paint (juce::Graphics& g)
                       "(WebKitGTK) could not start.\n\n"
                       "The sound is not affected, and every setting can still be changed from your "
                       "host's generic controls for velmora. To get the window back, install WebKitGTK "
-                      "(on Debian or Ubuntu: libwebkit2gtk-4.1-dev) and open the window again; "
+                      "(on Debian or Ubuntu: the package libwebkit2gtk-4.1-0) and open the window again; "
                       "velmora's README has more under \"Troubleshooting\".",
                       getLocalBounds().reduced (40), juce::Justification::centred, 10);
 }
