@@ -3,6 +3,7 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { eventually, startSession } from "./support/browser.mjs";
+import { STOCK_NODES, curveTable, sampleTable } from "./support/backend.mjs";
 
 let session;
 before(async () => (session = await startSession()));
@@ -57,9 +58,10 @@ describe("test backend", () => {
       assert.equal(reported, 5);
     }));
 
+  // The page's script is kept out: it makes native calls of its own.
   it("completes native calls from its table and leaves the others open until told", () =>
     session.with(
-      { backend: { functions: { getShapes: { result: [{ pts: [1, 0, 1], nodes: [[0, 1], [1, 1]] }] }, getUserShapes: {} } } },
+      { blockScript: true, backend: { functions: { getShapes: { result: [{ pts: [1, 0, 1], nodes: [[0, 1], [1, 1]] }] }, getUserShapes: {} } } },
       async ({ page, native }) => {
         await withLibrary(page, (lib) => {
           window.answers = [];
@@ -75,4 +77,63 @@ describe("test backend", () => {
         await eventually(async () => (await answers()).at(-1), ["getUserShapes", []]);
       }
     ));
+});
+
+describe("plug-in model of the native functions", () => {
+  // Calls the named native functions in order and collects their answers.
+  const call = (page, list) =>
+    withLibrary(
+      page,
+      async (lib, calls) => {
+        const out = [];
+        for (const [name, ...args] of calls) out.push(await lib.getNativeFunction(name)(...args));
+        return out;
+      },
+      list
+    );
+
+  it("records custom curves and user shapes the way the processor and its file do", () =>
+    session.with({ blockScript: true, backend: { plugin: {} } }, async ({ page, native }) => {
+      const answers = await call(page, [
+        ["getCustomCurve"],
+        ["getUserShapes"],
+        ["setCustomCurve", [[0.5, 1], [0, 0.25]], { interp: "step" }],
+        ["setCustomCurve", [[0, 1]], { interp: "smooth" }], // one node: ignored
+        ["setCustomCurve", [[0, 1], [1, 0]]], // no options: ignored
+        ["getCustomCurve"],
+        ["setUserShapes", [{ nodes: [[0, 1], [1, 0]], interp: "weird" }]],
+        ["getUserShapes"],
+      ]);
+      assert.deepEqual(answers, [
+        null,
+        [],
+        null,
+        null,
+        null,
+        { nodes: [[0.5, 1], [0, 0.25]], interp: "step" },
+        null,
+        [{ nodes: [[0, 1], [1, 0]], interp: "weird" }],
+      ]);
+      // the recorded step gate plays sorted by x: 0.25 until half-way, then 1
+      const table = await native.activeTable();
+      assert.equal(table.length, 2048);
+      await native.automate("curve", 6);
+      const custom = await native.activeTable();
+      assert.deepEqual([custom[0], custom[1023], custom[1024], custom[2047]], [0.25, 0.25, 1, 1]);
+    }));
+
+  it("samples stock shapes like getShapes (64 points, the last at phase 0 again) and the live curve (160)", () => {
+    for (const nodes of STOCK_NODES) {
+      const table = curveTable(nodes, false);
+      const pts = sampleTable(table, 64, false);
+      const live = sampleTable(table, 160, true);
+      assert.equal(pts.length, 64);
+      assert.equal(pts[63], pts[0]);
+      assert.equal(pts[21], table[Math.floor((2048 * 21) / 63)]);
+      assert.equal(live.length, 160);
+      assert.equal(live[159], live[0]);
+      // the smooth curve passes through its nodes
+      for (const [x, y] of nodes) if (x < 1) assert.ok(Math.abs(table[Math.round(x * 2048)] - y) < 0.01, `${x},${y}`);
+    }
+  });
 });

@@ -23,8 +23,63 @@ export const VELMORA_RELAYS = {
   dynamic: { kind: "toggle", name: "Dynamic Mode", parameterIndex: 9, value: false },
 };
 
+// The six stock shapes' node lists, in the order of the curve choices (the processor's own).
+export const STOCK_NODES = [
+  [[0, 0], [0.13, 0], [0.5, 0.72], [1, 1]],
+  [[0, 0], [0.32, 0], [0.62, 0.6], [1, 1]],
+  [[0, 1], [0.32, 1], [0.6, 0], [1, 0.25]],
+  [[0, 1], [0.42, 1], [0.5, 0], [1, 1]],
+  [[0, 0.2], [0.5, 1], [1, 0.2]],
+  [[0, 1], [0.4, 1], [0.7, 0], [0.8, 0], [1, 0.9]],
+].map((nodes) => nodes.map(([x, y]) => [Math.fround(x), Math.fround(y)]));
+
+const TABLE_SIZE = 2048;
+
+// A 2048-entry curve table the way the processor builds it: a Catmull-Rom spline through the
+// nodes, or step towers, from the nodes sorted by x; fewer nodes than needed give a flat 1.
+export function curveTable(pairs, step) {
+  const nodes = pairs.map(([x, y]) => ({ x: Math.min(1, Math.max(0, x)), y: Math.min(1, Math.max(0, y)) }));
+  nodes.sort((a, b) => a.x - b.x);
+  const table = new Float32Array(TABLE_SIZE).fill(1);
+  const n = nodes.length;
+  if (n < (step ? 1 : 2)) return table;
+  for (let i = 0, j = 0; i < TABLE_SIZE; i++) {
+    const t = i / TABLE_SIZE;
+    if (step) {
+      while (j + 1 < n && t >= nodes[j + 1].x) j++;
+      table[i] = nodes[j].y;
+      continue;
+    }
+    let s = 0;
+    while (s + 1 < n && t > nodes[s + 1].x) s++;
+    const [y0, y1, y2, y3] = [s - 1, s, s + 1, s + 2].map((k) => nodes[Math.min(Math.max(k, 0), n - 1)].y);
+    const p1 = nodes[s];
+    const p2 = nodes[Math.min(s + 1, n - 1)];
+    const u = Math.min(1, Math.max(0, (t - p1.x) / Math.max(p2.x - p1.x, 0.00001)));
+    const v = 0.5 * (2 * y1 + (y2 - y0) * u + (2 * y0 - 5 * y1 + 4 * y2 - y3) * u * u + (3 * y1 - y0 - 3 * y2 + y3) * u * u * u);
+    table[i] = Math.min(1, Math.max(0, v));
+  }
+  return table;
+}
+
+// The active table sampled at `count` points over one cycle, the last one back at phase 0:
+// "getShapes" uses 64 points without interpolation, the live state 160 with it.
+export function sampleTable(table, count, interpolate) {
+  const out = [];
+  for (let i = 0; i < count; i++) {
+    const p = TABLE_SIZE * ((i / (count - 1)) % 1);
+    const k = Math.floor(p) & (TABLE_SIZE - 1);
+    const next = table[(k + 1) & (TABLE_SIZE - 1)];
+    out.push(interpolate ? Math.fround(table[k] + (next - table[k]) * (p - Math.floor(p))) : table[k]);
+  }
+  return out;
+}
+
+// What "getShapes" answers: per stock shape its 64 samples and its nodes.
+export const STOCK_SHAPES = STOCK_NODES.map((nodes) => ({ pts: sampleTable(curveTable(nodes, false), 64, false), nodes }));
+
 // Runs inside the page, before any of its scripts; it must stay self-contained.
-function installNativeSide({ relays, functions, platform, held: startHeld }) {
+function installNativeSide({ relays, functions, platform, held: startHeld, plugin }) {
   const log = [];
   const calls = [];
   let held = startHeld ? [] : null;
@@ -121,6 +176,26 @@ function installNativeSide({ relays, functions, platform, held: startHeld }) {
 
   const answers = new Map(Object.entries(functions));
 
+  // The plug-in's five native functions over a model of what they touch: the processor's
+  // recorded custom curve and the user shape file. Entries of `functions` take precedence.
+  const store = plugin && { customCurve: plugin.customCurve ?? null, userShapes: plugin.userShapes, shapes: plugin.shapes };
+  const NATIVE = {
+    getShapes: () => store.shapes,
+    getCustomCurve: () => store.customCurve,
+    setCustomCurve(params) {
+      // The processor keeps its previous curve for fewer than two nodes.
+      if (params.length >= 2 && Array.isArray(params[0]) && params[0].length >= 2)
+        store.customCurve = { nodes: params[0], interp: params[1]?.interp === "step" ? "step" : "smooth" };
+      return null;
+    },
+    getUserShapes: () => (Array.isArray(store.userShapes) ? store.userShapes : []),
+    setUserShapes(params) {
+      if (params.length >= 1) store.userShapes = params[0];
+      return null;
+    },
+  };
+  const functionNames = new Set([...answers.keys(), ...(store ? Object.keys(NATIVE) : [])]);
+
   const complete = (resultId, result) => send("__juce__complete", { promiseId: resultId, result });
 
   function receive(message) {
@@ -130,7 +205,11 @@ function installNativeSide({ relays, functions, platform, held: startHeld }) {
     if (eventId === "__juce__invoke") {
       calls.push(payload);
       const answer = answers.get(payload.name);
-      if (answer && "result" in answer) complete(payload.resultId, answer.result);
+      if (answer) {
+        if ("result" in answer) complete(payload.resultId, answer.result);
+      } else if (store && NATIVE[payload.name]) {
+        complete(payload.resultId, NATIVE[payload.name](payload.params));
+      }
       return;
     }
 
@@ -150,7 +229,7 @@ function installNativeSide({ relays, functions, platform, held: startHeld }) {
     postMessage: receive,
     initialisationData: {
       __juce__platform: [platform],
-      __juce__functions: [...answers.keys()],
+      __juce__functions: [...functionNames],
       __juce__registeredGlobalEventIds: ["__juce__invoke", ...byEventId.keys()],
       __juce__sliders: namesOf("slider"),
       __juce__toggles: namesOf("toggle"),
@@ -189,17 +268,27 @@ function installNativeSide({ relays, functions, platform, held: startHeld }) {
     },
     // Answers a call the table left open, e.g. to let an answer arrive late.
     complete,
+    // An event from the native side, handled at once in a task of its own (as the native
+    // side's evaluated scripts are), e.g. a "liveState" frame.
+    emit(eventId, payload) {
+      backend.emitByBackend(eventId, JSON.stringify(payload));
+    },
+    // The plug-in model's recorded custom curve and user shape file.
+    stored: () => store && { customCurve: store.customCurve, userShapes: store.userShapes ?? null },
   };
 }
 
 // Installs the native side on a page before it loads. `relays` overrides fields of the
 // default relays by name; `functions` maps native function names to { result } (answered)
 // or {} (known to the page but never answered); `held` starts with every report held back
-// until NativeSide.release().
-export async function installBackend(page, { relays = {}, functions = {}, platform = "linux", held = false } = {}) {
+// until NativeSide.release(). `plugin` adds the plug-in's five native functions acting like
+// the processor: { customCurve (the recorded record, default none), userShapes (the file's
+// content, default no file), shapes (default STOCK_SHAPES) }.
+export async function installBackend(page, { relays = {}, functions = {}, platform = "linux", held = false, plugin } = {}) {
   const merged = {};
   for (const [name, relay] of Object.entries(VELMORA_RELAYS)) merged[name] = { ...relay, ...relays[name] };
-  await page.addInitScript(installNativeSide, { relays: merged, functions, platform, held });
+  const model = plugin && { shapes: STOCK_SHAPES, ...plugin };
+  await page.addInitScript(installNativeSide, { relays: merged, functions, platform, held, plugin: model });
   return new NativeSide(page);
 }
 
@@ -250,4 +339,40 @@ export class NativeSide {
   async complete(resultId, result) {
     await this.page.evaluate(([id, r]) => window.__velmoraNative.complete(id, r), [resultId, result]);
   }
+
+  async emit(eventId, payload) {
+    await this.page.evaluate(([id, p]) => window.__velmoraNative.emit(id, p), [eventId, payload]);
+  }
+
+  // { customCurve, userShapes } as the plug-in model holds them now.
+  async stored() {
+    return this.page.evaluate(() => window.__velmoraNative.stored());
+  }
+
+  // The curve the processor plays now: the stock shape of the curve choice, or the recorded
+  // custom curve (the first stock shape while none is recorded).
+  async activeTable() {
+    const [index, stored] = await Promise.all([this.current("curve"), this.stored()]);
+    const custom = stored?.customCurve;
+    if (index < STOCK_NODES.length || !custom) return curveTable(STOCK_NODES[index] ?? STOCK_NODES[0], false);
+    return curveTable(custom.nodes.map((n) => (Array.isArray(n) ? n : [n.x, n.y])), custom.interp === "step");
+  }
+
+  // Sends one "liveState" frame with all seven members, the curve sampled from the active
+  // table unless given; `frame` overrides any member (undefined leaves it out).
+  async live(frame = {}) {
+    const curve = "curve" in frame ? frame.curve : sampleTable(await this.activeTable(), 160, true);
+    const full = { phase: 0, gain: 1, curve, wlo: musicBins(0.7), whi: musicBins(0.35), sc: false, barQuarters: 4, ...frame };
+    for (const key of Object.keys(full)) if (full[key] === undefined) delete full[key];
+    await this.emit("liveState", full);
+  }
+}
+
+// 128 waveform bins that look like a beat: a peak on each quarter that decays, with a little
+// texture, at most `level`.
+export function musicBins(level, count = 128) {
+  return Array.from({ length: count }, (_, i) => {
+    const inBeat = (i % (count / 4)) / (count / 4);
+    return Math.fround(level * (0.35 + 0.65 * Math.exp(-4 * inBeat)) * (0.9 + 0.1 * Math.sin(i * 1.7)));
+  });
 }
