@@ -5,11 +5,15 @@
 
 #include "editor/VelmoraAudioProcessorEditor.h"
 #include "engine/VelmoraAudioProcessor.h"
+#include "tests/support/ProcessorHarness.h"
 #include "tests/support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <optional>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -27,7 +31,10 @@ public:
     {
         onMessageThread ([this]
         {
-            processor = std::make_unique<VelmoraAudioProcessor>();
+            harness = std::make_unique<velmora::test::ProcessorHarness>();
+            processor = &harness->processor;
+            // Hosts prepare before they show the window.
+            harness->prepare (48000.0, 512);
             open();
         });
     }
@@ -37,7 +44,7 @@ public:
         onMessageThread ([this]
         {
             editor.reset();
-            processor.reset();
+            harness.reset();
         });
     }
 
@@ -99,9 +106,71 @@ public:
     }
 
     velmora::test::TemporaryHome home;
-    std::unique_ptr<VelmoraAudioProcessor> processor;
+    // The processor with a host transport, so a test can play audio through it.
+    std::unique_ptr<velmora::test::ProcessorHarness> harness;
+    VelmoraAudioProcessor* processor = nullptr;
     std::unique_ptr<VelmoraAudioProcessorEditor> editor;
 };
+
+// A beat for the live display: a decaying low thump on every quarter note and a noise hat on
+// every eighth, at 120 bpm and 48 kHz.
+float beat (int, int64_t n)
+{
+    constexpr int64_t quarter = 24000, eighth = quarter / 2;
+    const auto sinceKick = static_cast<float> (n % quarter) / 48000.0f;
+    const auto sinceHat = static_cast<float> (n % eighth) / 48000.0f;
+    const auto kick = 0.8f * std::exp (-sinceKick * 9.0f) * std::sin (juce::MathConstants<float>::twoPi * 55.0f * sinceKick);
+    const auto hat = 0.25f * std::exp (-sinceHat * 40.0f) * velmora::test::noise (1.0f) (0, n);
+    return kick + hat;
+}
+
+// Plays the beat through the processor on a thread of its own, block by block in real time,
+// with the host's transport running, as a host's audio thread does while the window is open.
+class PlayingAudio
+{
+public:
+    explicit PlayingAudio (velmora::test::ProcessorHarness& h) : harness (h)
+    {
+        harness.transport.playing = true;
+        thread = std::thread ([this]
+        {
+            const velmora::test::RenderInputs inputs { beat };
+            auto next = std::chrono::steady_clock::now();
+            while (! stop.load())
+            {
+                harness.render (harness.maxBlockSize, inputs);
+                next += std::chrono::microseconds (harness.maxBlockSize * 1000000LL / 48000);
+                std::this_thread::sleep_until (next);
+            }
+        });
+    }
+
+    ~PlayingAudio()
+    {
+        stop = true;
+        thread.join();
+    }
+
+    PlayingAudio (const PlayingAudio&) = delete;
+    PlayingAudio& operator= (const PlayingAudio&) = delete;
+
+private:
+    velmora::test::ProcessorHarness& harness;
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
+
+// Sends a sequence of pointer and key steps to the X server, as a user's hands would.
+bool xdotool (const juce::StringArray& steps)
+{
+    juce::ChildProcess process;
+    juce::StringArray command { "xdotool" };
+    command.addArray (steps);
+    if (! process.start (command))
+        return false;
+    process.waitForProcessToFinish (10000);
+    return process.getExitCode() == 0;
+}
 
 TEST (EditorWindow, OpensAtItsSizeWithinItsLimitsAndCapturesWhileOpen)
 {
@@ -187,6 +256,64 @@ TEST (EditorWindow, PageCallsTheProcessorAndFollowsItsParameters)
     EXPECT_EQ (litTrigger->toString(), "AUDIO");
 }
 
+// A user's Shift-drag across the display, with real pointer and key events from the X server,
+// paints a gate that the processor then plays and keeps in the project.
+TEST (EditorWindow, ShiftDragOnTheDisplayPaintsAGateIntoTheProcessor)
+{
+    OpenWindow window;
+    onMessageThread ([&] { window.editor->setSize (1600, 780); });
+    ASSERT_TRUE (window.waitForPage());
+    // The page is ready for editing once the stock shape's handles are on the display.
+    const auto handles = [&] { return static_cast<int> (window.evaluate ("document.querySelectorAll('#handles .node').length").value_or (0)); };
+    const auto ready = std::chrono::steady_clock::now() + 20s;
+    while (handles() < 2 && std::chrono::steady_clock::now() < ready)
+        juce::Thread::sleep (100);
+    ASSERT_GE (handles(), 2);
+    ASSERT_EQ (window.parameterValue ("rate"), 2.0f) << "the grid below assumes 1/4 in 4/4: four towers";
+
+    const auto rectText = window.evaluate ("JSON.stringify(document.querySelector('.display svg').getBoundingClientRect())");
+    ASSERT_TRUE (rectText.has_value());
+    const auto rect = juce::JSON::parse (rectText->toString());
+    const auto left = static_cast<double> (rect["left"]), top = static_cast<double> (rect["top"]);
+    const auto width = static_cast<double> (rect["width"]), height = static_cast<double> (rect["height"]);
+    ASSERT_GT (width, 0.0);
+
+    // The window sits at the screen's corner and the page fills it, so the page's client
+    // coordinates are the screen's. The drawing maps x 0..1 to 26..834 and levels 0..1 to
+    // 286..24 of its 860 x 300 view box.
+    const auto at = [&] (double x, double level)
+    {
+        return juce::StringArray { "mousemove", "--sync",
+                                   juce::String (juce::roundToInt (left + (26.0 + 808.0 * x) / 860.0 * width)),
+                                   juce::String (juce::roundToInt (top + (286.0 - 262.0 * level) / 300.0 * height)),
+                                   "sleep", "0.2" };
+    };
+    juce::StringArray steps = at (0.125, 0.1);
+    steps.addArray ({ "keydown", "shift", "mousedown", "1", "sleep", "0.2" });
+    steps.addArray (at (0.375, 0.9));
+    steps.addArray (at (0.625, 0.1));
+    steps.addArray ({ "mouseup", "1", "keyup", "shift" });
+    ASSERT_TRUE (xdotool (steps));
+
+    // Towers one to three painted closed, open, closed; the fourth left open.
+    const double expected[][2] { { 0.0, 0.1 }, { 0.25, 0.9 }, { 0.5, 0.1 }, { 0.75, 1.0 } };
+    const auto painted = [&]
+    {
+        const auto record = window.processor->getCustomCurve();
+        const auto* nodes = record["nodes"].getArray();
+        if (record["interp"].toString() != "step" || nodes == nullptr || nodes->size() != 4)
+            return false;
+        for (int k = 0; k < 4; ++k)
+            if (std::abs (static_cast<double> ((*nodes)[k][0]) - expected[k][0]) > 1.0e-6
+                || std::abs (static_cast<double> ((*nodes)[k][1]) - expected[k][1]) > 0.02)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE (waitUntil (painted, 10s)) << juce::JSON::toString (onMessageThread ([&] { return window.processor->getCustomCurve(); }), true);
+    EXPECT_TRUE (window.processor->isCustomCurveStep());
+    EXPECT_EQ (window.parameterValue ("curve"), 6.0f) << "the custom curve is selected";
+}
+
 TEST (EditorWindow, LiveStateArrivesWhileTheViewIsShown)
 {
     OpenWindow window;
@@ -225,11 +352,15 @@ TEST (EditorWindow, ScreenshotsAtTheDefaultAndLargestSizes)
 {
     OpenWindow window;
     ASSERT_TRUE (window.waitForPage());
+    // Music playing, so the display animates from the live state, and one saved user shape.
+    PlayingAudio audio (*window.harness);
+    juce::Thread::sleep (1000);
+    window.evaluate ("document.getElementById('saveBtn').click(); true");
     const auto folder = velmora::test::artefactFolder();
     for (const auto& [width, height] : { std::pair { 960, 464 }, { 1600, 780 } })
     {
         onMessageThread ([&, w = width, h = height] { window.editor->setSize (w, h); });
-        juce::Thread::sleep (1500);
+        juce::Thread::sleep (2500);
         const auto file = folder.getChildFile ("editor-" + juce::String (width) + "x" + juce::String (height) + ".png");
         EXPECT_TRUE (velmora::test::screenshot (file)) << file.getFullPathName();
     }
