@@ -4,6 +4,7 @@ import assert from "node:assert/strict";
 import { mkdir, readFile } from "node:fs/promises";
 import path from "node:path";
 import { startSession } from "./support/browser.mjs";
+import { musicFrame } from "./support/backend.mjs";
 import { repoRoot } from "./support/server.mjs";
 
 const artefactDir = path.resolve(process.env.VELMORA_ARTEFACT_DIR || path.join(repoRoot, "build/test-artefacts/page"));
@@ -15,18 +16,41 @@ before(async () => {
 });
 after(async () => session?.close());
 
+// A playing session: dynamic mode on, a sidechain, three saved shapes, the first stock shape.
+const LIVE = {
+  relays: { dynamic: { value: true }, mix: { value: 0.79 }, band: { value: 0.62 }, swing: { value: 0.2 }, nudge: { value: 0.1 } },
+  plugin: {
+    userShapes: [
+      { nodes: [[0, 0], [0.25, 1], [0.5, 0.3], [0.75, 1]], interp: "step" },
+      { nodes: [[0, 1], [0.35, 0.1], [0.7, 0.8], [1, 1]], interp: "smooth" },
+      { nodes: [[0, 0.2], [0.5, 1], [1, 0.2]], interp: "smooth" },
+    ],
+  },
+};
+
+// Frames of a cycle playing up to the phase shown, so the waveform's display gain has settled.
+async function play({ page, native }) {
+  await page.waitForFunction(() => document.querySelector("#tiles .tile path")?.getAttribute("d") && document.querySelector(".usertile"));
+  const table = await native.activeTable();
+  for (let i = 0; i <= 60; i++) await native.emit("liveState", musicFrame(table, { phase: (i / 60) * 0.62 }));
+}
+
 const SHOTS = [
   { file: "page-960x464.png", viewport: { width: 960, height: 464 }, why: "the editor's opening size, without a backend" },
   { file: "page-1600x780.png", viewport: { width: 1600, height: 780 }, why: "the editor's largest size, without a backend" },
   { file: "page-960x464-bound.png", viewport: { width: 960, height: 464 }, backend: {}, why: "bound to the test backend's defaults" },
+  { file: "page-960x464-live.png", viewport: { width: 960, height: 464 }, backend: LIVE, then: play, why: "playing, at the opening size" },
+  { file: "page-1600x780-live.png", viewport: { width: 1600, height: 780 }, backend: LIVE, then: play, why: "playing, at the largest size" },
 ];
 
 describe("screenshots", () => {
-  for (const { file, viewport, backend, why } of SHOTS) {
+  for (const { file, viewport, backend, then, why } of SHOTS) {
     it(`${file}: ${why}`, () =>
-      session.with({ viewport, backend }, async ({ page }) => {
+      session.with({ viewport, backend }, async (opened) => {
+        const { page } = opened;
         await page.evaluate(() => document.fonts.ready);
         if (backend) await page.waitForSelector("#rateSeg .opt.on");
+        await then?.(opened);
         const target = path.join(artefactDir, file);
         await page.screenshot({ path: target, animations: "disabled" });
         // a PNG of the window's size: width and height sit at bytes 16..23 of its header

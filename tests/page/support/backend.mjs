@@ -376,3 +376,15 @@ export function musicBins(level, count = 128) {
     return Math.fround(level * (0.35 + 0.65 * Math.exp(-4 * inBeat)) * (0.9 + 0.1 * Math.sin(i * 1.7)));
   });
 }
+
+// A full "liveState" frame of a pumping mix through `table`: a bass and pad in the low band,
+// ducked by the curve, and hats and air in the high band, which the band control keeps up.
+export function musicFrame(table, { phase = 0, gain, sc = true, barQuarters = 4 } = {}) {
+  const curve = sampleTable(table, 160, true);
+  const level = (i) => table[Math.floor((i / 128) * TABLE_SIZE) & (TABLE_SIZE - 1)];
+  const texture = (i, seed) => 0.5 + 0.5 * Math.sin(i * 12.9898 + seed * 78.233) * Math.sin(i * 4.1 + seed);
+  const wlo = Array.from({ length: 128 }, (_, i) => Math.fround((0.62 + 0.22 * Math.sin((i / 128) * Math.PI * 6) + 0.12 * texture(i, 1)) * level(i)));
+  const whi = Array.from({ length: 128 }, (_, i) => Math.fround(0.2 + 0.26 * Math.exp(-((i % 16) / 16) * 5) + 0.1 * texture(i, 2)));
+  const at = Math.floor(phase * (TABLE_SIZE - 1)) & (TABLE_SIZE - 1);
+  return { phase, gain: gain ?? table[at], curve, wlo, whi, sc, barQuarters };
+}
