@@ -478,15 +478,18 @@ function bindPage() {
     pushCustom();
   }
 
+  // Rebuilt from markup on every edit and frame; the markup is only parsed again when it
+  // changed, which spares the live frames most of the work while nothing moves.
+  let handlesMarkup = null;
   function drawHandles() {
     if (!handlesGroup) return;
-    if (nodes.length < 2) {
-      handlesGroup.textContent = "";
-      return;
-    }
-    handlesGroup.innerHTML = nodes
-      .map((n, i) => `<circle class="node" data-node="${i}" cx="${f1(X(n.x))}" cy="${f1(yAt(n.y))}" r="7"/>`)
-      .join("");
+    const markup =
+      nodes.length < 2
+        ? ""
+        : nodes.map((n, i) => `<circle class="node" data-node="${i}" cx="${f1(X(n.x))}" cy="${f1(yAt(n.y))}" r="7"/>`).join("");
+    if (markup === handlesMarkup) return;
+    handlesMarkup = markup;
+    handlesGroup.innerHTML = markup;
   }
 
   // Towers: each node's level holds from its x to the next node's, the first from the left

@@ -36,6 +36,7 @@ async function play({ page, native }) {
 }
 
 const SHOTS = [
+  { file: "page-960x464-static.png", viewport: { width: 960, height: 464 }, blockScript: true, why: "the markup as served, before any script" },
   { file: "page-960x464.png", viewport: { width: 960, height: 464 }, why: "the editor's opening size, without a backend" },
   { file: "page-1600x780.png", viewport: { width: 1600, height: 780 }, why: "the editor's largest size, without a backend" },
   { file: "page-960x464-bound.png", viewport: { width: 960, height: 464 }, backend: {}, why: "bound to the test backend's defaults" },
@@ -44,9 +45,9 @@ const SHOTS = [
 ];
 
 describe("screenshots", () => {
-  for (const { file, viewport, backend, then, why } of SHOTS) {
+  for (const { file, viewport, backend, blockScript, then, why } of SHOTS) {
     it(`${file}: ${why}`, () =>
-      session.with({ viewport, backend }, async (opened) => {
+      session.with({ viewport, backend, blockScript }, async (opened) => {
         const { page } = opened;
         await page.evaluate(() => document.fonts.ready);
         if (backend) await page.waitForSelector("#rateSeg .opt.on");
