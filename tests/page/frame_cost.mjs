@@ -2,7 +2,7 @@
 // frame while the user is dragging on the curve display. A measurement, not a test; the
 // budget is 2 ms per frame (the editor sends 30 frames a second).
 //
-//   cd tests/page && node frame_cost.mjs [frames]      (default 300 frames per scenario)
+//   node tests/page/frame_cost.mjs [frames]      (default 300 frames per scenario)
 //
 // Needs what run.sh needs (npm ci done, /usr/bin/chromium, VELMORA_JUCE_JS_DIR when the
 // framework's library is not in deps/). Each frame is a realistic payload: the 160 samples
@@ -13,7 +13,9 @@
 //
 // Per frame, in the page: "handler" is the bridge's JSON parse of the event plus the page's
 // listener; "with style and layout" adds the style recalculation and layout it causes,
-// forced at once. Paint and compositing happen after and are not included.
+// forced at once. Paint and compositing happen after and are not included. Chromium rounds
+// performance.now() to 0.1 ms here, and on a busy machine the worst frames mostly measure
+// the scheduler: compare medians, and run it on a quiet machine for the tails.
 // Scenarios: a smooth stock shape with a node being dragged, and a 16-tower gate being
 // painted with Shift.
 import { startSession } from "./support/browser.mjs";
