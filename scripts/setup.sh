@@ -31,6 +31,8 @@ test_packages=(
     lilv-utils liblilv-dev sox clang libclang-rt-14-dev chromium
     # A font with the full-width plus of the page's save button, for faithful screenshots.
     fonts-droid-fallback
+    # Ardour 7, run headless, renders through the VST3 and LV2 builds as a DAW does.
+    ardour python3
 )
 
 # The page tests run on Node and fetch playwright-core with npm. A machine that already has

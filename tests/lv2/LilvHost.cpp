@@ -1,25 +1,56 @@
-// A minimal LV2 host on lilv, independent of JUCE: loads velmora's LV2 bundle as Linux LV2
-// hosts do (URID map, options, bounded block length) and runs blocks of noise through it,
-// with and without sidechain input. This host sends no transport, so velmora's cycle stands
-// at its start, where the default curve is fully down: the output must be finite, never
-// louder than the input, and silent once the gain has settled.
-// usage: velmora_lilv_host PLUGIN_URI   (LV2_PATH must name the folder holding the bundle)
+// A small LV2 host on lilv, independent of JUCE: loads velmora's LV2 bundle as Linux LV2 hosts
+// do (URID map, options, bounded block length) and runs audio through it.
+//
+//   velmora_lilv_host smoke URI
+//       noise through the plug-in with no transport: the cycle stands at its start, where the
+//       default curve is fully down, so the output must be finite, never louder than the input
+//       and silent once the gain has settled.
+//   velmora_lilv_host render URI IN.wav OUT.wav [options]
+//       runs IN.wav through the plug-in and writes OUT.wav (32-bit float), with a transport:
+//       --bpm B, --meter N/D, --block N, --start-ppq Q, --stopped,
+//       --position ardour   bar, barBeat, meter, tempo, speed and frame, no time:beat (as Ardour 7)
+//       --position beat     time:beat (in beats of the beat unit), meter, tempo, speed and frame
+//       --position once     as ardour, but only in the first block (a host that sends changes only)
+//       --position none     no position at all
+//       --position-port P   the atom port that carries the positions: "time" (default) or "in"
+//       --set SYMBOL=VALUE  a control port's value; --preset LABEL restores a preset
+//       Prints the latency the plug-in reports.
+//   velmora_lilv_host compare A.wav B.wav TOLERANCE [--delay N]
+//       the largest difference between A, delayed by N frames, and B; fails above TOLERANCE.
+//   velmora_lilv_host unconnected URI
+//       hosts that connect little or nothing, blocks longer than promised, bad port values and
+//       a nonsensical position: the plug-in must not crash and its output must stay finite.
+//
+// LV2_PATH must name the folder that holds the bundle.
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
+#include <lv2/presets/presets.h>
+#include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <limits>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace
 {
+int fail (const std::string& what)
+{
+    std::fprintf (stderr, "lilv host: %s\n", what.c_str());
+    return 1;
+}
+
 std::vector<std::string> uris;
 
 LV2_URID mapUri (LV2_URID_Map_Handle, const char* uri)
@@ -31,134 +62,638 @@ LV2_URID mapUri (LV2_URID_Map_Handle, const char* uri)
     return static_cast<LV2_URID> (uris.size());
 }
 
-int fail (const char* what)
+LV2_URID urid (const char* uri) { return mapUri (nullptr, uri); }
+
+//==============================================================================
+// Interleaved audio and 32-bit float WAV files.
+struct Audio
 {
-    std::fprintf (stderr, "lilv host: %s\n", what);
-    return 1;
+    int channels = 0;
+    int sampleRate = 0;
+    std::vector<float> samples;
+
+    size_t frames() const { return channels > 0 ? samples.size() / static_cast<size_t> (channels) : 0; }
+};
+
+bool readWav (const std::string& path, Audio& audio)
+{
+    std::ifstream in (path, std::ios::binary);
+    std::vector<char> bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+    const auto u16 = [&] (size_t at) { uint16_t v; std::memcpy (&v, bytes.data() + at, 2); return v; };
+    const auto u32 = [&] (size_t at) { uint32_t v; std::memcpy (&v, bytes.data() + at, 4); return v; };
+    if (bytes.size() < 12 || std::memcmp (bytes.data(), "RIFF", 4) != 0 || std::memcmp (bytes.data() + 8, "WAVE", 4) != 0)
+        return false;
+
+    bool isFloat = false;
+    for (size_t pos = 12; pos + 8 <= bytes.size();)
+    {
+        const auto size = static_cast<size_t> (u32 (pos + 4));
+        const auto body = pos + 8;
+        if (body + size > bytes.size())
+            return false;
+        if (std::memcmp (bytes.data() + pos, "fmt ", 4) == 0 && size >= 16)
+        {
+            const auto tag = u16 (body) == 0xFFFE && size >= 26 ? u16 (body + 24) : u16 (body);
+            audio.channels = u16 (body + 2);
+            audio.sampleRate = static_cast<int> (u32 (body + 4));
+            isFloat = tag == 3 && u16 (body + 14) == 32;
+        }
+        else if (std::memcmp (bytes.data() + pos, "data", 4) == 0 && isFloat && audio.channels > 0)
+        {
+            audio.samples.resize (size / 4);
+            std::memcpy (audio.samples.data(), bytes.data() + body, audio.samples.size() * 4);
+            return true;
+        }
+        pos = body + size + (size & 1);
+    }
+    return false;
+}
+
+bool writeWav (const std::string& path, const Audio& audio)
+{
+    const auto dataSize = static_cast<uint32_t> (audio.samples.size() * 4);
+    const auto channels = static_cast<uint16_t> (audio.channels);
+    const auto rate = static_cast<uint32_t> (audio.sampleRate);
+    std::ofstream out (path, std::ios::binary);
+    const auto put = [&] (const void* data, size_t size) { out.write (static_cast<const char*> (data), static_cast<std::streamsize> (size)); };
+    const auto u16 = [&] (uint16_t v) { put (&v, 2); };
+    const auto u32 = [&] (uint32_t v) { put (&v, 4); };
+    put ("RIFF", 4); u32 (36 + dataSize); put ("WAVE", 4);
+    put ("fmt ", 4); u32 (16); u16 (3); u16 (channels); u32 (rate); u32 (rate * channels * 4u);
+    u16 (static_cast<uint16_t> (channels * 4)); u16 (32);
+    put ("data", 4); u32 (dataSize);
+    put (audio.samples.data(), dataSize);
+    return static_cast<bool> (out);
+}
+
+//==============================================================================
+// One plug-in instance and the buffers a host would give it.
+struct Host
+{
+    struct alignas (8) AtomBuffer { uint8_t bytes[8192]; };
+
+    LilvWorld* world = nullptr;
+    const LilvPlugin* plugin = nullptr;
+    LilvInstance* instance = nullptr;
+    uint32_t numPorts = 0;
+    std::vector<uint32_t> audioInputs, audioOutputs, atomInputs, atomOutputs, controlInputs;
+    std::map<std::string, uint32_t> symbols;
+    std::vector<float> controls;
+    std::vector<AtomBuffer> atoms;
+    uint32_t latencyPort = UINT32_MAX;
+    LV2_Atom_Forge forge {};
+
+    LV2_URID_Map map { nullptr, mapUri };
+    int32_t maxBlock = 512;
+    std::vector<LV2_Options_Option> options;
+    LV2_Feature mapFeature { LV2_URID__map, &map };
+    LV2_Feature optionsFeature { LV2_OPTIONS__options, nullptr };
+    LV2_Feature boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
+    const LV2_Feature* features[4] { &mapFeature, &optionsFeature, &boundedFeature, nullptr };
+
+    ~Host()
+    {
+        if (instance != nullptr)
+        {
+            lilv_instance_deactivate (instance);
+            lilv_instance_free (instance);
+        }
+        if (world != nullptr)
+            lilv_world_free (world);
+    }
+
+    std::string open (const char* pluginUri, double sampleRate, int32_t maxBlockLength)
+    {
+        world = lilv_world_new();
+        lilv_world_load_all (world);
+        LilvNode* uri = lilv_new_uri (world, pluginUri);
+        plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
+        lilv_node_free (uri);
+        if (plugin == nullptr)
+            return "plug-in not found on LV2_PATH";
+
+        maxBlock = maxBlockLength;
+        const LV2_URID atomInt = urid (LV2_ATOM__Int);
+        options = {
+            { LV2_OPTIONS_INSTANCE, 0, urid (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), atomInt, &maxBlock },
+            { LV2_OPTIONS_INSTANCE, 0, urid (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), atomInt, &maxBlock },
+            { LV2_OPTIONS_INSTANCE, 0, urid (LV2_BUF_SIZE__nominalBlockLength), sizeof (int32_t), atomInt, &maxBlock },
+            { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+        };
+        optionsFeature.data = options.data();
+        instance = lilv_plugin_instantiate (plugin, sampleRate, features);
+        if (instance == nullptr)
+            return "instantiation failed";
+
+        LilvNode* audioClass   = lilv_new_uri (world, LILV_URI_AUDIO_PORT);
+        LilvNode* atomClass    = lilv_new_uri (world, LILV_URI_ATOM_PORT);
+        LilvNode* controlClass = lilv_new_uri (world, LILV_URI_CONTROL_PORT);
+        LilvNode* inputClass   = lilv_new_uri (world, LILV_URI_INPUT_PORT);
+
+        numPorts = lilv_plugin_get_num_ports (plugin);
+        controls.assign (numPorts, 0.0f);
+        atoms.resize (numPorts);
+        std::vector<float> defaults (numPorts, 0.0f);
+        lilv_plugin_get_port_ranges_float (plugin, nullptr, nullptr, defaults.data());
+        if (lilv_plugin_has_latency (plugin))
+            latencyPort = lilv_plugin_get_latency_port_index (plugin);
+
+        for (uint32_t p = 0; p < numPorts; ++p)
+        {
+            const LilvPort* port = lilv_plugin_get_port_by_index (plugin, p);
+            const bool isInput = lilv_port_is_a (plugin, port, inputClass);
+            symbols[lilv_node_as_string (lilv_port_get_symbol (plugin, port))] = p;
+            if (lilv_port_is_a (plugin, port, audioClass))
+                (isInput ? audioInputs : audioOutputs).push_back (p);
+            else if (lilv_port_is_a (plugin, port, atomClass))
+                (isInput ? atomInputs : atomOutputs).push_back (p);
+            else if (lilv_port_is_a (plugin, port, controlClass) && isInput)
+            {
+                controlInputs.push_back (p);
+                controls[p] = std::isnan (defaults[p]) ? 0.0f : defaults[p];
+            }
+        }
+        for (auto* node : { audioClass, atomClass, controlClass, inputClass })
+            lilv_node_free (node);
+
+        lv2_atom_forge_init (&forge, &map);
+        return {};
+    }
+
+    // Every control and atom port; audio ports are the caller's.
+    void connectControlsAndAtoms()
+    {
+        for (uint32_t p : controlInputs)
+            lilv_instance_connect_port (instance, p, &controls[p]);
+        if (latencyPort != UINT32_MAX)
+            lilv_instance_connect_port (instance, latencyPort, &controls[latencyPort]);
+        for (uint32_t p : atomInputs)
+            lilv_instance_connect_port (instance, p, atoms[p].bytes);
+        for (uint32_t p : atomOutputs)
+            lilv_instance_connect_port (instance, p, atoms[p].bytes);
+    }
+
+    // Empty input sequences and room in the outputs, as before every block.
+    void resetAtoms()
+    {
+        for (uint32_t p : atomInputs)
+        {
+            auto* seq = reinterpret_cast<LV2_Atom_Sequence*> (atoms[p].bytes);
+            seq->atom.type = urid (LV2_ATOM__Sequence);
+            seq->atom.size = sizeof (LV2_Atom_Sequence_Body);
+            seq->body.unit = 0;
+            seq->body.pad = 0;
+        }
+        for (uint32_t p : atomOutputs)
+        {
+            auto* seq = reinterpret_cast<LV2_Atom_Sequence*> (atoms[p].bytes);
+            seq->atom.type = urid (LV2_ATOM__Chunk);
+            seq->atom.size = sizeof (AtomBuffer) - sizeof (LV2_Atom);
+        }
+    }
+
+    bool setControl (const std::string& symbol, float value)
+    {
+        const auto it = symbols.find (symbol);
+        if (it == symbols.end() || std::find (controlInputs.begin(), controlInputs.end(), it->second) == controlInputs.end())
+            return false;
+        controls[it->second] = value;
+        return true;
+    }
+
+    static void setPortValue (const char* symbol, void* self, const void* value, uint32_t size, uint32_t type)
+    {
+        float v = 0.0f;
+        if (type == urid (LV2_ATOM__Float) && size == sizeof (float))
+            std::memcpy (&v, value, sizeof v);
+        else if (type == urid (LV2_ATOM__Double) && size == sizeof (double))
+        {
+            double d;
+            std::memcpy (&d, value, sizeof d);
+            v = static_cast<float> (d);
+        }
+        else if (type == urid (LV2_ATOM__Int) && size == sizeof (int32_t))
+        {
+            int32_t i;
+            std::memcpy (&i, value, sizeof i);
+            v = static_cast<float> (i);
+        }
+        static_cast<Host*> (self)->setControl (symbol, v);
+    }
+
+    // Restores the preset with the given label as a host does: its state and its port values.
+    bool loadPreset (const std::string& label)
+    {
+        LilvNode* presetClass = lilv_new_uri (world, LV2_PRESETS__Preset);
+        LilvNode* labelPredicate = lilv_new_uri (world, LILV_NS_RDFS "label");
+        LilvNodes* presets = lilv_plugin_get_related (plugin, presetClass);
+        bool found = false;
+        LILV_FOREACH (nodes, i, presets)
+        {
+            const LilvNode* preset = lilv_nodes_get (presets, i);
+            lilv_world_load_resource (world, preset);
+            LilvNode* name = lilv_world_get (world, preset, labelPredicate, nullptr);
+            if (! found && name != nullptr && label == lilv_node_as_string (name))
+            {
+                if (LilvState* state = lilv_state_new_from_world (world, &map, preset))
+                {
+                    lilv_state_restore (state, instance, setPortValue, this, 0, nullptr);
+                    lilv_state_free (state);
+                    found = true;
+                }
+            }
+            lilv_node_free (name);
+        }
+        lilv_nodes_free (presets);
+        lilv_node_free (labelPredicate);
+        lilv_node_free (presetClass);
+        return found;
+    }
+
+    uint32_t port (const char* symbol) const
+    {
+        const auto it = symbols.find (symbol);
+        return it != symbols.end() ? it->second : UINT32_MAX;
+    }
+};
+
+//==============================================================================
+// The host's transport, and the time:Position object a host sends for it.
+struct Transport
+{
+    double bpm = 120.0;
+    int numerator = 4, denominator = 4;
+    double startPpq = 0.0;
+    bool playing = true;
+    std::string style = "ardour";
+
+    double ppqAt (int64_t frame, double sampleRate) const
+    {
+        const double samplesPerQuarter = sampleRate * 60.0 / bpm;
+        const double samples = startPpq * samplesPerQuarter + (playing ? static_cast<double> (frame) : 0.0);
+        return samples / samplesPerQuarter;
+    }
+};
+
+// What one time:Position object says. An unset field is left out.
+struct Position
+{
+    int64_t frame = 0;
+    float speed = 0.0f;
+    bool hasBar = false, hasBeat = false;
+    int64_t bar = 0;
+    float barBeat = 0.0f;
+    double beat = 0.0;
+    int32_t beatUnit = 4;
+    float beatsPerBar = 4.0f, bpm = 120.0f;
+};
+
+Position positionAt (const Transport& t, int64_t frame, double sampleRate)
+{
+    const double beats = t.ppqAt (frame, sampleRate) * t.denominator / 4.0;
+    Position p;
+    p.frame = t.playing ? frame : 0;
+    p.speed = t.playing ? 1.0f : 0.0f;
+    p.beatUnit = t.denominator;
+    p.beatsPerBar = static_cast<float> (t.numerator);
+    p.bpm = static_cast<float> (t.bpm);
+    if (t.style == "beat")
+    {
+        p.hasBeat = true;
+        p.beat = beats;
+    }
+    else
+    {
+        p.hasBar = true;
+        p.bar = static_cast<int64_t> (std::floor (beats / t.numerator));
+        p.barBeat = static_cast<float> (beats - static_cast<double> (p.bar * t.numerator));
+    }
+    return p;
+}
+
+// A sequence holding one position at the start of the block.
+void writePosition (LV2_Atom_Forge& forge, uint8_t* buffer, const Position& p)
+{
+    lv2_atom_forge_set_buffer (&forge, buffer, sizeof (Host::AtomBuffer));
+    LV2_Atom_Forge_Frame sequenceFrame, objectFrame;
+    lv2_atom_forge_sequence_head (&forge, &sequenceFrame, 0);
+    lv2_atom_forge_frame_time (&forge, 0);
+    lv2_atom_forge_object (&forge, &objectFrame, 0, urid (LV2_TIME__Position));
+    lv2_atom_forge_key (&forge, urid (LV2_TIME__frame));
+    lv2_atom_forge_long (&forge, p.frame);
+    lv2_atom_forge_key (&forge, urid (LV2_TIME__speed));
+    lv2_atom_forge_float (&forge, p.speed);
+    if (p.hasBeat)
+    {
+        lv2_atom_forge_key (&forge, urid (LV2_TIME__beat));
+        lv2_atom_forge_double (&forge, p.beat);
+    }
+    if (p.hasBar)
+    {
+        lv2_atom_forge_key (&forge, urid (LV2_TIME__barBeat));
+        lv2_atom_forge_float (&forge, p.barBeat);
+        lv2_atom_forge_key (&forge, urid (LV2_TIME__bar));
+        lv2_atom_forge_long (&forge, p.bar);
+    }
+    lv2_atom_forge_key (&forge, urid (LV2_TIME__beatUnit));
+    lv2_atom_forge_int (&forge, p.beatUnit);
+    lv2_atom_forge_key (&forge, urid (LV2_TIME__beatsPerBar));
+    lv2_atom_forge_float (&forge, p.beatsPerBar);
+    lv2_atom_forge_key (&forge, urid (LV2_TIME__beatsPerMinute));
+    lv2_atom_forge_float (&forge, p.bpm);
+    lv2_atom_forge_pop (&forge, &objectFrame);
+    lv2_atom_forge_pop (&forge, &sequenceFrame);
+}
+
+bool allFinite (const std::vector<float>& v)
+{
+    return std::all_of (v.begin(), v.end(), [] (float x) { return std::isfinite (x); });
+}
+
+//==============================================================================
+int smoke (const char* pluginUri)
+{
+    constexpr int32_t blockSize = 512;
+    Host host;
+    if (const auto error = host.open (pluginUri, 48000.0, blockSize); ! error.empty())
+        return fail (error);
+    if (host.audioInputs.size() != 4 || host.audioOutputs.size() != 2)
+        return fail ("expected four audio inputs (main, sidechain) and two outputs");
+
+    std::vector<std::vector<float>> in (4, std::vector<float> (blockSize)), out (2, std::vector<float> (blockSize));
+    for (size_t c = 0; c < 4; ++c)
+        lilv_instance_connect_port (host.instance, host.audioInputs[c], in[c].data());
+    for (size_t c = 0; c < 2; ++c)
+        lilv_instance_connect_port (host.instance, host.audioOutputs[c], out[c].data());
+    host.connectControlsAndAtoms();
+    lilv_instance_activate (host.instance);
+
+    std::mt19937 random { 42 };
+    std::uniform_real_distribution<float> noise { -1.0f, 1.0f };
+    int louder = 0, nonFinite = 0;
+    float settledPeak = 0.0f;
+    for (int block = 0; block < 16; ++block)
+    {
+        const bool sidechain = block >= 8;
+        for (size_t c = 0; c < 4; ++c)
+            for (auto& s : in[c])
+                s = (c < 2 || sidechain) ? noise (random) : 0.0f;
+        host.resetAtoms();
+        lilv_instance_run (host.instance, blockSize);
+        for (size_t c = 0; c < 2; ++c)
+            for (size_t i = 0; i < blockSize; ++i)
+            {
+                const float y = out[c][i];
+                nonFinite += std::isfinite (y) ? 0 : 1;
+                louder += std::abs (y) > std::abs (in[c][i]) + 1.0e-6f ? 1 : 0;
+                if (block >= 8)
+                    settledPeak = std::max (settledPeak, std::abs (y));
+            }
+    }
+    std::printf ("lilv host: 16 blocks of %d frames: %d samples not finite, %d louder than the input, "
+                 "settled peak %g\n", blockSize, nonFinite, louder, static_cast<double> (settledPeak));
+    return nonFinite == 0 && louder == 0 && settledPeak < 1.0e-3f ? 0 : 1;
+}
+
+//==============================================================================
+int render (int argc, char** argv)
+{
+    if (argc < 5)
+        return fail ("usage: velmora_lilv_host render URI IN.wav OUT.wav [options]");
+    Audio input;
+    if (! readWav (argv[3], input) || input.channels < 1 || input.channels > 2)
+        return fail (std::string ("cannot read a mono or stereo 32-bit float WAV from ") + argv[3]);
+
+    Transport transport;
+    int32_t blockSize = 512;
+    std::string positionPort = "time", preset;
+    std::vector<std::pair<std::string, float>> settings;
+    for (int a = 5; a < argc; ++a)
+    {
+        const std::string option = argv[a];
+        const bool hasValue = a + 1 < argc;
+        if (option == "--stopped")
+            transport.playing = false;
+        else if (! hasValue)
+            return fail ("option without a value: " + option);
+        else if (option == "--bpm")
+            transport.bpm = std::atof (argv[++a]);
+        else if (option == "--meter")
+        {
+            if (std::sscanf (argv[++a], "%d/%d", &transport.numerator, &transport.denominator) != 2)
+                return fail ("bad --meter");
+        }
+        else if (option == "--block")
+            blockSize = std::atoi (argv[++a]);
+        else if (option == "--start-ppq")
+            transport.startPpq = std::atof (argv[++a]);
+        else if (option == "--position")
+            transport.style = argv[++a];
+        else if (option == "--position-port")
+            positionPort = argv[++a];
+        else if (option == "--preset")
+            preset = argv[++a];
+        else if (option == "--set")
+        {
+            const std::string setting = argv[++a];
+            const auto eq = setting.find ('=');
+            if (eq == std::string::npos)
+                return fail ("bad --set (want SYMBOL=VALUE): " + setting);
+            settings.emplace_back (setting.substr (0, eq), static_cast<float> (std::atof (setting.c_str() + eq + 1)));
+        }
+        else
+            return fail ("unknown option: " + option);
+    }
+    if (blockSize < 1 || transport.bpm <= 0.0 || transport.numerator < 1 || transport.denominator < 1)
+        return fail ("bad block size, tempo or meter");
+
+    Host host;
+    if (const auto error = host.open (argv[2], input.sampleRate, blockSize); ! error.empty())
+        return fail (error);
+    const uint32_t positionTarget = host.port (positionPort.c_str());
+    if (std::find (host.atomInputs.begin(), host.atomInputs.end(), positionTarget) == host.atomInputs.end())
+        return fail ("no atom input port '" + positionPort + "'");
+
+    const auto block = static_cast<size_t> (blockSize);
+    std::vector<std::vector<float>> in (host.audioInputs.size(), std::vector<float> (block, 0.0f));
+    std::vector<std::vector<float>> out (host.audioOutputs.size(), std::vector<float> (block, 0.0f));
+    for (size_t c = 0; c < in.size(); ++c)
+        lilv_instance_connect_port (host.instance, host.audioInputs[c], in[c].data());
+    for (size_t c = 0; c < out.size(); ++c)
+        lilv_instance_connect_port (host.instance, host.audioOutputs[c], out[c].data());
+    host.connectControlsAndAtoms();
+    if (! preset.empty() && ! host.loadPreset (preset))
+        return fail ("no preset '" + preset + "'");
+    for (const auto& [symbol, value] : settings)
+        if (! host.setControl (symbol, value))
+            return fail ("no control port '" + symbol + "'");
+    lilv_instance_activate (host.instance);
+
+    Audio output;
+    output.channels = input.channels;
+    output.sampleRate = input.sampleRate;
+    output.samples.assign (input.samples.size(), 0.0f);
+    const size_t frames = input.frames();
+    const auto channels = static_cast<size_t> (input.channels);
+    for (size_t start = 0; start < frames; start += block)
+    {
+        const size_t n = std::min (block, frames - start);
+        for (size_t c = 0; c < 2; ++c)
+            for (size_t i = 0; i < n; ++i)
+                in[c][i] = input.samples[(start + i) * channels + std::min (c, channels - 1)];
+        host.resetAtoms();
+        const bool send = transport.style == "ardour" || transport.style == "beat" || (transport.style == "once" && start == 0);
+        if (send)
+            writePosition (host.forge, host.atoms[positionTarget].bytes,
+                           positionAt (transport, static_cast<int64_t> (start), input.sampleRate));
+        lilv_instance_run (host.instance, static_cast<uint32_t> (n));
+        for (size_t c = 0; c < channels; ++c)
+            for (size_t i = 0; i < n; ++i)
+                output.samples[(start + i) * channels + c] = out[c][i];
+    }
+    if (! allFinite (output.samples))
+        return fail ("the output holds samples that are not finite");
+    if (! writeWav (argv[4], output))
+        return fail (std::string ("cannot write ") + argv[4]);
+    std::printf ("lilv host: rendered %zu frames in blocks of %d; latency %g\n", frames, blockSize,
+                 host.latencyPort != UINT32_MAX ? static_cast<double> (host.controls[host.latencyPort]) : -1.0);
+    return 0;
+}
+
+//==============================================================================
+int compare (int argc, char** argv)
+{
+    if (argc != 5 && ! (argc == 7 && std::string (argv[5]) == "--delay"))
+        return fail ("usage: velmora_lilv_host compare A.wav B.wav TOLERANCE [--delay N]");
+    Audio a, b;
+    if (! readWav (argv[2], a) || ! readWav (argv[3], b))
+        return fail ("cannot read both files as 32-bit float WAV");
+    if (a.channels != b.channels || a.frames() != b.frames())
+        return fail ("the files differ in channels or length");
+    const double tolerance = std::atof (argv[4]);
+    const size_t delay = argc == 7 ? static_cast<size_t> (std::atol (argv[6])) : 0;
+    const auto channels = static_cast<size_t> (a.channels);
+    double largest = 0.0;
+    size_t where = 0;
+    for (size_t f = 0; f + delay < a.frames(); ++f)
+        for (size_t c = 0; c < channels; ++c)
+        {
+            const double d = std::abs (static_cast<double> (a.samples[(f + delay) * channels + c]) - b.samples[f * channels + c]);
+            if (! (d <= largest))
+            {
+                largest = std::isnan (d) ? std::numeric_limits<double>::infinity() : d;
+                where = f;
+            }
+        }
+    std::printf ("lilv host: largest difference %.3g at frame %zu (tolerance %g)\n", largest, where, tolerance);
+    return largest <= tolerance ? 0 : 1;
+}
+
+//==============================================================================
+// Hosts that connect little or nothing. Each case runs a fresh instance for a few blocks.
+int unconnected (const char* pluginUri)
+{
+    struct Case
+    {
+        const char* name;
+        bool mainAudio, sidechain, outputs, atoms, atomOutput;
+        int blockScale;          // blocks this many times longer than the host promised
+        const char* control;     // a control port to write ("*": all of them), or none
+        float value;
+        bool badPosition;        // a time:Position no host should send
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] {
+        { "sidechain ports unconnected",         true,  false, true,  true,  true,  1, nullptr,   0.0f,    false },
+        { "sidechain unconnected, AUDIO mode",   true,  false, true,  true,  true,  1, "trigger", 2.0f,    false },
+        { "nothing connected",                   false, false, false, false, false, 1, nullptr,   0.0f,    false },
+        { "only the audio connected",            true,  true,  true,  false, false, 1, nullptr,   0.0f,    false },
+        { "audio outputs unconnected",           true,  true,  false, true,  true,  1, nullptr,   0.0f,    false },
+        { "output atom port unconnected",        true,  true,  true,  true,  false, 1, nullptr,   0.0f,    false },
+        { "blocks four times the promised size", true,  true,  true,  true,  true,  4, nullptr,   0.0f,    false },
+        { "blocks four times longer, lookahead", true,  true,  true,  true,  true,  4, "lookahead", 12.0f, false },
+        { "not-a-number on every control port",  true,  true,  true,  true,  true,  1, "*",       nan,     false },
+        { "infinity on every control port",      true,  true,  true,  true,  true,  1, "*",       inf,     false },
+        { "huge values on every control port",   true,  true,  true,  true,  true,  1, "*",       -1.0e30f, false },
+        { "a nonsensical position",              true,  true,  true,  true,  true,  1, nullptr,   0.0f,    true  },
+    };
+
+    constexpr int32_t promised = 256;
+    int failures = 0;
+    for (const auto& c : cases)
+    {
+        Host host;
+        if (const auto error = host.open (pluginUri, 44100.0, promised); ! error.empty())
+            return fail (error);
+
+        const auto block = static_cast<size_t> (promised * c.blockScale);
+        std::mt19937 random { 7 };
+        std::uniform_real_distribution<float> noise { -1.0f, 1.0f };
+        std::vector<std::vector<float>> in (host.audioInputs.size(), std::vector<float> (block));
+        std::vector<std::vector<float>> out (host.audioOutputs.size(), std::vector<float> (block, 0.0f));
+        for (size_t p = 0; p < in.size(); ++p)
+            if (p < 2 ? c.mainAudio : c.sidechain)
+                lilv_instance_connect_port (host.instance, host.audioInputs[p], in[p].data());
+        if (c.outputs)
+            for (size_t p = 0; p < out.size(); ++p)
+                lilv_instance_connect_port (host.instance, host.audioOutputs[p], out[p].data());
+        if (c.atoms)
+        {
+            host.connectControlsAndAtoms();
+            if (! c.atomOutput)
+                for (uint32_t p : host.atomOutputs)
+                    lilv_instance_connect_port (host.instance, p, nullptr);
+        }
+        if (c.control != nullptr && std::string (c.control) == "*")
+            for (uint32_t p : host.controlInputs)
+                host.controls[p] = c.value;
+        else if (c.control != nullptr && ! host.setControl (c.control, c.value))
+            return fail (std::string ("no control port ") + c.control);
+
+        lilv_instance_activate (host.instance);
+        for (int b = 0; b < 6; ++b)
+        {
+            for (auto& channel : in)
+                for (auto& s : channel)
+                    s = noise (random);
+            host.resetAtoms();
+            if (c.badPosition)
+            {
+                Position silly;
+                silly.speed = -3.0f;
+                silly.hasBar = silly.hasBeat = true;
+                silly.bar = std::numeric_limits<int64_t>::min();
+                silly.barBeat = nan;
+                silly.beat = -1.0e300;
+                silly.beatUnit = 0;
+                silly.beatsPerBar = inf;
+                silly.bpm = 0.0f;
+                writePosition (host.forge, host.atoms[host.port ("time")].bytes, silly);
+            }
+            lilv_instance_run (host.instance, static_cast<uint32_t> (block));
+        }
+
+        bool finite = true;
+        for (const auto& channel : out)
+            finite = finite && allFinite (channel);
+        std::printf ("lilv host: %-40s %s\n", c.name, finite ? "ok" : "OUTPUT NOT FINITE");
+        failures += finite ? 0 : 1;
+    }
+    return failures == 0 ? 0 : 1;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
-        return fail ("usage: velmora_lilv_host PLUGIN_URI");
-
-    constexpr double sampleRate = 48000.0;
-    constexpr int32_t blockSize = 512;
-
-    LilvWorld* world = lilv_world_new();
-    lilv_world_load_all (world);
-    LilvNode* uri = lilv_new_uri (world, argv[1]);
-    const LilvPlugin* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
-    if (plugin == nullptr)
-        return fail ("plug-in not found on LV2_PATH");
-
-    LV2_URID_Map map { nullptr, mapUri };
-    const LV2_URID atomInt = mapUri (nullptr, LV2_ATOM__Int);
-    const LV2_Options_Option options[] {
-        { LV2_OPTIONS_INSTANCE, 0, mapUri (nullptr, LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), atomInt, &blockSize },
-        { LV2_OPTIONS_INSTANCE, 0, mapUri (nullptr, LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), atomInt, &blockSize },
-        { LV2_OPTIONS_INSTANCE, 0, mapUri (nullptr, LV2_BUF_SIZE__nominalBlockLength), sizeof (int32_t), atomInt, &blockSize },
-        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
-    };
-    LV2_Feature mapFeature { LV2_URID__map, &map };
-    LV2_Feature optionsFeature { LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (options) };
-    LV2_Feature boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
-    const LV2_Feature* features[] { &mapFeature, &optionsFeature, &boundedFeature, nullptr };
-
-    LilvInstance* instance = lilv_plugin_instantiate (plugin, sampleRate, features);
-    if (instance == nullptr)
-        return fail ("instantiation failed");
-
-    LilvNode* audioClass   = lilv_new_uri (world, LILV_URI_AUDIO_PORT);
-    LilvNode* atomClass    = lilv_new_uri (world, LILV_URI_ATOM_PORT);
-    LilvNode* controlClass = lilv_new_uri (world, LILV_URI_CONTROL_PORT);
-    LilvNode* inputClass   = lilv_new_uri (world, LILV_URI_INPUT_PORT);
-
-    const uint32_t numPorts = lilv_plugin_get_num_ports (plugin);
-    std::vector<std::vector<float>> audioIn, audioOut;
-    std::vector<float> controls (numPorts, 0.0f);
-    std::vector<float> defaults (numPorts, 0.0f);
-    lilv_plugin_get_port_ranges_float (plugin, nullptr, nullptr, defaults.data());
-
-    struct alignas (8) AtomBuffer { uint8_t bytes[8192]; };
-    std::vector<AtomBuffer> atoms (numPorts);
-    std::vector<uint32_t> atomInputs;
-
-    audioIn.reserve (numPorts);
-    audioOut.reserve (numPorts);
-    for (uint32_t p = 0; p < numPorts; ++p)
-    {
-        const LilvPort* port = lilv_plugin_get_port_by_index (plugin, p);
-        const bool isInput = lilv_port_is_a (plugin, port, inputClass);
-        if (lilv_port_is_a (plugin, port, audioClass))
-        {
-            auto& list = isInput ? audioIn : audioOut;
-            list.emplace_back (static_cast<size_t> (blockSize), 0.0f);
-            lilv_instance_connect_port (instance, p, list.back().data());
-        }
-        else if (lilv_port_is_a (plugin, port, atomClass))
-        {
-            if (isInput)
-                atomInputs.push_back (p);
-            lilv_instance_connect_port (instance, p, atoms[p].bytes);
-        }
-        else if (lilv_port_is_a (plugin, port, controlClass))
-        {
-            controls[p] = isInput ? defaults[p] : 0.0f;
-            lilv_instance_connect_port (instance, p, &controls[p]);
-        }
-    }
-    if (audioIn.size() != 4 || audioOut.size() != 2)
-        return fail ("expected four audio inputs (main, sidechain) and two outputs");
-
-    const LV2_URID sequenceType = mapUri (nullptr, LV2_ATOM__Sequence);
-    const LV2_URID chunkType = mapUri (nullptr, LV2_ATOM__Chunk);
-
-    lilv_instance_activate (instance);
-    std::mt19937 random { 42 };
-    std::uniform_real_distribution<float> noise { -1.0f, 1.0f };
-    int louder = 0, nonFinite = 0;
-    float settledPeak = 0.0f;
-
-    for (int block = 0; block < 16; ++block)
-    {
-        const bool sidechain = block >= 8;
-        for (size_t ch = 0; ch < audioIn.size(); ++ch)
-            for (auto& s : audioIn[ch])
-                s = (ch < 2 || sidechain) ? noise (random) : 0.0f;
-
-        for (uint32_t p = 0; p < numPorts; ++p)
-        {
-            auto* seq = reinterpret_cast<LV2_Atom_Sequence*> (atoms[p].bytes);
-            const bool isInput = std::find (atomInputs.begin(), atomInputs.end(), p) != atomInputs.end();
-            seq->atom.type = isInput ? sequenceType : chunkType;
-            seq->atom.size = isInput ? static_cast<uint32_t> (sizeof (LV2_Atom_Sequence_Body))
-                                     : static_cast<uint32_t> (sizeof (AtomBuffer) - sizeof (LV2_Atom));
-            seq->body.unit = 0;
-            seq->body.pad = 0;
-        }
-
-        lilv_instance_run (instance, static_cast<uint32_t> (blockSize));
-
-        for (size_t ch = 0; ch < 2; ++ch)
-            for (size_t i = 0; i < static_cast<size_t> (blockSize); ++i)
-            {
-                const float y = audioOut[ch][i];
-                nonFinite += std::isfinite (y) ? 0 : 1;
-                louder += std::abs (y) > std::abs (audioIn[ch][i]) + 1.0e-6f ? 1 : 0;
-                if (block >= 8)
-                    settledPeak = std::max (settledPeak, std::abs (y));
-            }
-    }
-
-    lilv_instance_deactivate (instance);
-    lilv_instance_free (instance);
-    for (auto* node : { uri, audioClass, atomClass, controlClass, inputClass })
-        lilv_node_free (node);
-    lilv_world_free (world);
-
-    std::printf ("lilv host: 16 blocks of %d frames: %d samples not finite, %d louder than the input, "
-                 "settled peak %g\n", blockSize, nonFinite, louder, static_cast<double> (settledPeak));
-    return nonFinite == 0 && louder == 0 && settledPeak < 1.0e-3f ? 0 : 1;
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "smoke" && argc == 3)
+        return smoke (argv[2]);
+    if (command == "render")
+        return render (argc, argv);
+    if (command == "compare")
+        return compare (argc, argv);
+    if (command == "unconnected" && argc == 3)
+        return unconnected (argv[2]);
+    return fail ("usage: velmora_lilv_host smoke|render|compare|unconnected ... (see the source's header)");
 }

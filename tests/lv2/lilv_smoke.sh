@@ -13,11 +13,19 @@ lv2info "$uri" > "$info"
 grep -q 'Name: *velmora' "$info" || { echo "lv2info does not name velmora"; cat "$info"; exit 1; }
 
 # One audio file channel per audio input port: the main pair, then the sidechain pair.
-n_in=$(grep -A1 'lv2core#AudioPort' "$info" | grep -c 'lv2core#InputPort' || true)
-n_out=$(grep -A1 'lv2core#AudioPort' "$info" | grep -c 'lv2core#OutputPort' || true)
+# lv2info lists each port's types in no fixed order, so count whole port entries.
+count_ports() { # count_ports DIRECTION
+  awk -v dir="lv2core#$1" '
+    /^\tPort [0-9]+:/ { if (audio && inout) n++; audio = inout = 0; next }
+    /lv2core#AudioPort/ { audio = 1 }
+    index($0, dir) { inout = 1 }
+    END { if (audio && inout) n++; print n + 0 }' "$info"
+}
+n_in=$(count_ports InputPort)
+n_out=$(count_ports OutputPort)
 echo "lv2info: $n_in audio inputs, $n_out audio outputs"
 [[ $n_in -eq 4 && $n_out -eq 2 ]] || { echo "expected 4 audio inputs and 2 outputs"; cat "$info"; exit 1; }
 
 # lv2apply cannot feed the MIDI/transport atom port that velmora needs, so a small lilv
 # host of our own runs the audio.
-"$host" "$uri"
+"$host" smoke "$uri"

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The LV2 build against velmora-render (the same processor, offline): the lilv host sends the
+# transport the way Ardour 7 does (bar, beat within the bar, meter, tempo, speed and frame; no
+# time:beat), the way hosts that send time:beat do, or only once (hosts that send a position
+# when it changes), sets control ports or restores a preset, and the output must follow.
+# Ardour's beat within the bar is a 32-bit float, so its cases allow a few millionths.
+# usage: lilv_transport.sh BUNDLE URI WORKDIR LILV_HOST VELMORA_RENDER
+set -euo pipefail
+bundle=$1 uri=$2 work=$3 host=$4 render=$5
+mkdir -p "$work"
+export LV2_PATH
+LV2_PATH=$(dirname "$bundle")
+
+# Four seconds of the demo loop, unprocessed, as the music.
+"$render" -q -o "$work/loop.wav" --bpm 128 --length 4
+input="$work/loop-dry.wav"
+
+# name | lilv host options | velmora-render options | tolerance | latency the plug-in reports
+cases=(
+  "Ardour's positions, defaults|--position ardour|--block 512|1e-4|0"
+  "Ardour's positions, 93.75 bpm in blocks of 1024|--bpm 93.75 --block 1024 --position ardour|--bpm 93.75 --block 1024|1e-4|0"
+  "Ardour's positions, 6/8 from bar 3, triplets and swing|--meter 6/8 --start-ppq 7.5 --position ardour --set rate=1 --set ratemod=1 --set swing=0.5|--time-sig 6/8 --start-ppq 7.5 --set rate=1/8 --set ratemod=Triplet --set swing=0.5|1e-4|0"
+  "Ardour's positions on the MIDI port|--position ardour --position-port in --set nudge=0.2|--set nudge=0.2|1e-4|0"
+  "time:beat, 6/8 from bar 3|--meter 6/8 --start-ppq 7.5 --position beat --set rate=3 --set curve=2|--time-sig 6/8 --start-ppq 7.5 --set rate=1/2 --set curve=Drop|0|0"
+  "time:beat, a preset|--position beat --preset Stutter|--program Stutter|0|0"
+  "a position in the first block only, a preset and a port|--position once --preset 'Trance Gate 1/8' --set mix=0.5|--program 'Trance Gate 1/8' --set mix=0.5|0|0"
+  "stopped at beat 2.5|--stopped --start-ppq 2.5 --position ardour|--stopped --start-ppq 2.5|0|0"
+  "lookahead 5 ms reported as latency|--position beat --set lookahead=5|--set lookahead=5|0|240"
+)
+
+failures=0
+for entry in "${cases[@]}"; do
+  IFS='|' read -r name host_options render_options tolerance latency <<< "$entry"
+  echo "== $name"
+  eval "host_args=($host_options)"
+  eval "render_args=($render_options)"
+  # Both run at 128 bpm unless a case says otherwise; the later option wins.
+  if ! out=$("$host" render "$uri" "$input" "$work/lv2.wav" --bpm 128 "${host_args[@]}"); then
+    echo "$out"; echo "FAILED: the lilv host could not render"; failures=$((failures + 1)); continue
+  fi
+  echo "$out"
+  "$render" -q "$input" -o "$work/reference.wav" --bpm 128 "${render_args[@]}"
+  if ! grep -q "latency $latency\$" <<< "$out"; then
+    echo "FAILED: expected latency $latency"; failures=$((failures + 1)); continue
+  fi
+  # velmora-render compensates the latency; a host's render is that many frames late.
+  "$host" compare "$work/lv2.wav" "$work/reference.wav" "$tolerance" --delay "$latency" \
+    || { echo "FAILED: $name"; failures=$((failures + 1)); }
+done
+
+echo "$failures of ${#cases[@]} cases failed"
+((failures == 0))
