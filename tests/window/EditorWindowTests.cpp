@@ -10,10 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <csignal>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace
@@ -366,6 +371,35 @@ TEST (EditorWindow, ScreenshotsAtTheDefaultAndLargestSizes)
     }
 }
 
+// A file of /proc, read whole: such files report no size, so the framework's file reading,
+// which trusts the size, sees them empty.
+std::string readProcFile (const juce::File& file)
+{
+    std::ifstream in (file.getFullPathName().toStdString(), std::ios::binary);
+    return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+}
+
+// The processes this one started, with their command lines (arguments joined by spaces).
+std::vector<std::pair<pid_t, juce::String>> childProcesses()
+{
+    std::vector<std::pair<pid_t, juce::String>> found;
+    const auto self = juce::String (getpid());
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        if (! entry.getFile().getFileName().containsOnly ("0123456789"))
+            continue;
+        // pid (name) state ppid ...: the name may hold spaces, so read after its ')'.
+        const auto stat = juce::String (readProcFile (entry.getFile().getChildFile ("stat")));
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", "");
+        if (fields.size() <= 1 || fields[1] != self)
+            continue;
+        auto cmdline = readProcFile (entry.getFile().getChildFile ("cmdline"));
+        std::replace (cmdline.begin(), cmdline.end(), '\0', ' ');
+        found.emplace_back (static_cast<pid_t> (entry.getFile().getFileName().getIntValue()), juce::String (cmdline));
+    }
+    return found;
+}
+
 // What a window leaves behind: open files, threads and child processes (the web view runs
 // in one of its own).
 struct Footprint
@@ -377,19 +411,13 @@ struct Footprint
         Footprint f;
         f.files = juce::File ("/proc/self/fd").getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*");
         f.threads = juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories, "*");
-        const auto self = juce::String (getpid());
-        for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
-        {
-            const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
-            // pid (name) state ppid ...: the name may hold spaces, so read after its ')'.
-            const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", "");
-            if (fields.size() > 1 && fields[1] == self)
-                ++f.children;
-        }
+        f.children = static_cast<int> (childProcesses().size());
         return f;
     }
 
-    bool operator== (const Footprint& o) const { return files == o.files && threads == o.threads && children == o.children; }
+    // Nothing more of anything; a thread of the first window may still be winding down when
+    // the baseline is taken, so fewer is fine.
+    bool noMoreThan (const Footprint& o) const { return files <= o.files && threads <= o.threads && children <= o.children; }
     juce::String describe() const { return juce::String (files) + " files, " + juce::String (threads) + " threads, " + juce::String (children) + " children"; }
 };
 
@@ -417,9 +445,36 @@ TEST (EditorWindow, OpeningAndClosingTwentyTimesLeavesNothingBehind)
     {
         juce::Thread::sleep (200);
         after = Footprint::now();
-    } while (! (after == before) && std::chrono::steady_clock::now() < end);
-    EXPECT_EQ (after.describe(), before.describe());
+    } while (! after.noMoreThan (before) && std::chrono::steady_clock::now() < end);
+    EXPECT_TRUE (after.noMoreThan (before)) << "before: " << before.describe() << "; after: " << after.describe();
 }
+// WebKit may crash or be killed under the host; the host must live on, and the window must
+// still close at once.
+TEST (EditorWindow, OutlivesItsWebViewProcessAndStillCloses)
+{
+    OpenWindow window;
+    ASSERT_TRUE (window.waitForPage());
+    int killed = 0;
+    for (const auto& [pid, cmdline] : childProcesses())
+        if (cmdline.contains ("--juce-gtkwebkitfork-child"))
+            killed += ::kill (pid, SIGKILL) == 0 ? 1 : 0;
+    ASSERT_GT (killed, 0) << "found no web view process";
+
+    // The editor goes on talking to the page 30 times a second; writing to a process that
+    // has gone must not end this one.
+    juce::Thread::sleep (1500);
+    window.evaluate ("1", 1s);
+
+    auto closed = std::make_shared<std::promise<void>>();
+    juce::MessageManager::callAsync ([&window, closed]
+    {
+        window.editor.reset();
+        closed->set_value();
+    });
+    ASSERT_EQ (closed->get_future().wait_for (10s), std::future_status::ready) << "closing the window hangs";
+    EXPECT_FALSE (window.processor->getLiveCapture().captureEnabled.load());
+}
+
 // Run on its own with the WebKitGTK library made unloadable: the window still opens, at its
 // size, and says in words why it shows no controls.
 TEST (WithoutWebView, WindowOpensAndSaysWhy)
