@@ -20,6 +20,10 @@
 //   velmora_lilv_host unconnected URI
 //       hosts that connect little or nothing, blocks longer than promised, bad port values and
 //       a nonsensical position: the plug-in must not crash and its output must stay finite.
+//   velmora_lilv_host window URI   (needs an X display)
+//       opens velmora's window as an LV2 UI and loads a program on the UI thread: the window
+//       must report the program's values to the host's control ports; a change that a control
+//       port makes on the audio thread must not come back.
 //
 // LV2_PATH must name the folder that holds the bundle.
 #include <lilv/lilv.h>
@@ -30,6 +34,12 @@
 #include <lv2/presets/presets.h>
 #include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/state/state.h>
+#include <lv2/lv2plug.in/ns/extensions/ui/ui.h>
+
+#include <X11/Xlib.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +51,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -682,6 +693,128 @@ int unconnected (const char* pluginUri)
     }
     return failures == 0 ? 0 : 1;
 }
+//==============================================================================
+int window (const char* pluginUri)
+{
+    Host host;
+    if (const auto error = host.open (pluginUri, 48000.0, 512); ! error.empty())
+        return fail (error);
+    std::vector<std::vector<float>> audio (host.audioInputs.size() + host.audioOutputs.size(), std::vector<float> (512, 0.0f));
+    for (size_t p = 0; p < host.audioInputs.size(); ++p)
+        lilv_instance_connect_port (host.instance, host.audioInputs[p], audio[p].data());
+    for (size_t p = 0; p < host.audioOutputs.size(); ++p)
+        lilv_instance_connect_port (host.instance, host.audioOutputs[p], audio[host.audioInputs.size() + p].data());
+    host.connectControlsAndAtoms();
+    lilv_instance_activate (host.instance);
+    const auto runBlock = [&]
+    {
+        host.resetAtoms();
+        lilv_instance_run (host.instance, 512);
+    };
+    runBlock();
+
+    // X errors are noted, not fatal, as in hosts built on GTK or Qt (Xlib's own handler exits).
+    static int xErrors = 0;
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { ++xErrors; return 0; });
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return fail ("no X display");
+    const Window parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1000, 500, 0, 0, 0);
+    XMapWindow (display, parent);
+    XFlush (display);
+
+    char* libraryPath = lilv_file_uri_parse (lilv_node_as_uri (lilv_plugin_get_library_uri (host.plugin)), nullptr);
+    char* bundlePath = lilv_file_uri_parse (lilv_node_as_uri (lilv_plugin_get_bundle_uri (host.plugin)), nullptr);
+    void* library = dlopen (libraryPath, RTLD_NOW);
+    using UiEntry = const LV2UI_Descriptor* (*) (uint32_t);
+    auto* entry = library != nullptr ? reinterpret_cast<UiEntry> (dlsym (library, "lv2ui_descriptor")) : nullptr;
+    const LV2UI_Descriptor* descriptor = entry != nullptr ? entry (0) : nullptr;
+    if (descriptor == nullptr)
+        return fail ("the plug-in has no LV2 UI");
+
+    // What the window writes to the host's ports, by port index.
+    struct Writes { std::map<uint32_t, float> values; int count = 0; } writes;
+    const LV2UI_Write_Function write = [] (LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
+    {
+        auto& w = *static_cast<Writes*> (const_cast<void*> (controller));
+        if (protocol == 0 && size == sizeof (float))
+        {
+            float value;
+            std::memcpy (&value, buffer, sizeof value);
+            w.values[port] = value;
+            ++w.count;
+        }
+    };
+
+    LV2_Feature parentFeature { LV2_UI__parent, reinterpret_cast<void*> (parent) };
+    LV2_Feature instanceFeature { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (host.instance) };
+    LV2_Feature idleFeature { LV2_UI__idleInterface, nullptr };
+    const LV2_Feature* uiFeatures[] { &host.mapFeature, &parentFeature, &instanceFeature, &idleFeature, nullptr };
+    LV2UI_Widget widget = nullptr;
+    LV2UI_Handle ui = descriptor->instantiate (descriptor, pluginUri, bundlePath, write, &writes, &widget, uiFeatures);
+    if (ui == nullptr)
+        return fail ("the window could not be opened");
+    const auto* idle = static_cast<const LV2UI_Idle_Interface*> (descriptor->extension_data (LV2_UI__idleInterface));
+    const auto pump = [&] (int times)
+    {
+        for (int i = 0; i < times; ++i)
+        {
+            if (idle != nullptr)
+                idle->idle (ui);
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    };
+    pump (50);
+
+    int failures = 0;
+    const auto expect = [&] (bool condition, const std::string& what)
+    {
+        std::printf ("lilv host: %-66s %s\n", what.c_str(), condition ? "ok" : "FAILED");
+        failures += condition ? 0 : 1;
+    };
+
+    // A control port moved by the host: applied on the audio thread, not echoed.
+    writes = {};
+    host.setControl ("rate", 1.0f);
+    std::thread ([&] { runBlock(); }).join();
+    pump (10);
+    expect (writes.count == 0, "a control port's change is not written back");
+
+    // A program loaded on the UI thread, as a host loads a preset: its values reach the ports.
+    const auto* state = static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (host.instance, LV2_STATE__interface));
+    if (state == nullptr)
+        return fail ("no state interface");
+    struct Program { LV2_URID key; int32_t index; } program { urid ((std::string (pluginUri) + ":Program").c_str()), 4 };
+    const LV2_State_Retrieve_Function retrieve = [] (LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags) -> const void*
+    {
+        auto* p = static_cast<Program*> (handle);
+        if (key != p->key)
+            return nullptr;
+        *size = sizeof (int32_t);
+        *type = urid (LV2_ATOM__Int);
+        *flags = LV2_STATE_IS_POD;
+        return &p->index;
+    };
+    writes = {};
+    state->restore (lilv_instance_get_handle (host.instance), retrieve, &program, 0, nullptr);
+    pump (10);
+    const auto wrote = [&] (const char* symbol, float value)
+    {
+        const auto it = writes.values.find (host.port (symbol));
+        return it != writes.values.end() && std::abs (it->second - value) < 1.0e-6f;
+    };
+    expect (wrote ("mix", 0.45f) && wrote ("depth", 0.6f) && wrote ("smooth", 0.35f),
+            "\"Subtle Glue\" wrote mix 0.45, depth 0.6 and smooth 0.35 to their ports");
+    expect (wrote ("rate", 2.0f), "and the rate back to 1/4 over the port's 1/8");
+
+    descriptor->cleanup (ui);
+    std::printf ("lilv host: %d X errors noted\n", xErrors);
+    XDestroyWindow (display, parent);
+    XCloseDisplay (display);
+    lilv_free (libraryPath);
+    lilv_free (bundlePath);
+    return failures == 0 ? 0 : 1;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -695,5 +828,7 @@ int main (int argc, char** argv)
         return compare (argc, argv);
     if (command == "unconnected" && argc == 3)
         return unconnected (argv[2]);
-    return fail ("usage: velmora_lilv_host smoke|render|compare|unconnected ... (see the source's header)");
+    if (command == "window" && argc == 3)
+        return window (argv[2]);
+    return fail ("usage: velmora_lilv_host smoke|render|compare|unconnected|window ... (see the source's header)");
 }
