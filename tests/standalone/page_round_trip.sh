@@ -17,7 +17,7 @@ xvfb-run -a -s "-screen 0 1700x900x24 -nolisten tcp" bash -c '
     app=$1 artefacts=$2
     "$app" > "$artefacts/standalone.log" 2>&1 &
     pid=$!
-    trap "kill $pid 2>/dev/null; wait $pid 2>/dev/null || true" EXIT
+    trap "kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true" EXIT
 
     # The page is a window of its own inside the app, at the editor'"'"'s size of 960 x 464.
     page=""
