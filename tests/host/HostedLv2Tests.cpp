@@ -1,6 +1,7 @@
 // velmora's LV2 build as a host built on JUCE's own LV2 hosting sees it, with the VST3 build
 // loaded into the same host as the reference: what a plug-in validator does with it, the
 // parameters the host can automate, and the audio against the VST3's under the same transport.
+#include "tests/host/RollingTransport.h"
 #include "tests/support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -32,26 +33,6 @@ protected:
     juce::LV2PluginFormat format;
 };
 
-// A transport rolling at 128 bpm in 4/4 from the top, moved on block by block.
-class RollingTransport final : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (128.0);
-        info.setTimeSignature (TimeSignature { 4, 4 });
-        info.setPpqPosition (static_cast<double> (samples) * 128.0 / 60.0 / 48000.0);
-        info.setTimeInSamples (samples);
-        info.setIsPlaying (true);
-        return info;
-    }
-    void advance (int numSamples) { samples += numSamples; }
-
-private:
-    juce::int64 samples = 0;
-};
-
 juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
 {
     for (auto* p : plugin.getParameters())
@@ -69,7 +50,7 @@ struct Setting { const char* name; const char* text; };
 std::vector<float> play (juce::AudioPluginInstance& plugin, const std::vector<Setting>& settings, int blocks)
 {
     constexpr int blockSize = 480;
-    RollingTransport transport;
+    velmora::test::RollingTransport transport { 128.0 };
     plugin.setPlayHead (&transport);
     plugin.prepareToPlay (48000.0, blockSize);
     for (const auto& s : settings)

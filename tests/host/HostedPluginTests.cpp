@@ -1,4 +1,6 @@
 // velmora as a VST3 host sees it: the built bundle, loaded through JUCE's VST3 hosting.
+#include "tests/host/RollingTransport.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -27,36 +29,11 @@ protected:
     std::unique_ptr<juce::AudioPluginInstance> plugin;
 };
 
-// A host transport playing at 120 bpm in 4/4 from the top, moved on block by block.
-class PlayingTransport final : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (120.0);
-        info.setTimeSignature (TimeSignature { 4, 4 });
-        info.setPpqPosition (ppq);
-        info.setTimeInSamples (samples);
-        info.setIsPlaying (true);
-        return info;
-    }
-    void advance (int numSamples)
-    {
-        samples += numSamples;
-        ppq += numSamples * 2.0 / 48000.0;
-    }
-
-private:
-    double ppq = 0.0;
-    juce::int64 samples = 0;
-};
-
 // Plays a steady 0.5 through the plug-in for the given number of 512-sample blocks at 120 bpm
 // and returns the left output.
 std::vector<float> playSteadyLevel (juce::AudioPluginInstance& plugin, int blocks)
 {
-    PlayingTransport transport;
+    velmora::test::RollingTransport transport { 120.0 };
     plugin.setPlayHead (&transport);
     plugin.prepareToPlay (48000.0, 512);
     juce::AudioBuffer<float> buffer (plugin.getTotalNumInputChannels(), 512);
