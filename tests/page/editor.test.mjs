@@ -191,7 +191,9 @@ describe("gate tile", () => {
       await eventually(() => gateLit(page), true);
       assert.deepEqual(await handles(page), handlesOf(expected));
       assert.deepEqual(await curvePaths(page), towersOutline(expected));
-      assert.equal(await litTiles(page), 1, "only the gate tile is lit");
+      // The gate tile lights as soon as the custom choice is asked for; the stock tile goes
+      // out when the backend reports the new choice.
+      await eventually(() => litTiles(page), 1);
     }));
 
   it("draws two towers at 1/2 as a closed half and an open half", () =>
