@@ -150,6 +150,38 @@ VelmoraAudioProcessor::VelmoraAudioProcessor()
     const int initialCurve = std::clamp (static_cast<int> (curveParam->load()), 0, numStockTables - 1);
     activeCurve.store (stockTables[static_cast<size_t> (initialCurve)].data());
     gainStage.activeCurveIndex = initialCurve;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        messageThread.store (juce::Thread::getCurrentThreadId());
+    // Prompt enough for a host to compensate a lookahead change before the next bar.
+    startTimer (20);
+}
+
+VelmoraAudioProcessor::~VelmoraAudioProcessor()
+{
+    stopTimer();
+}
+
+void VelmoraAudioProcessor::reportLatency (int samples)
+{
+    if (juce::Thread::getCurrentThreadId() == messageThread.load (std::memory_order_relaxed))
+    {
+        latencyToReport.store (-1, std::memory_order_relaxed);
+        setLatencySamples (samples);
+    }
+    else
+    {
+        latencyToReport.store (samples, std::memory_order_release);
+    }
+}
+
+void VelmoraAudioProcessor::timerCallback()
+{
+    // Plug-in wrappers may move the message loop to another thread (a host's run loop once
+    // a window opens), so the thread is taken again on every tick.
+    messageThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+    if (const int samples = latencyToReport.exchange (-1, std::memory_order_acquire); samples >= 0)
+        setLatencySamples (samples);
 }
 
 bool VelmoraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -180,6 +212,7 @@ void VelmoraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     captureBins.assign (gainBuffer.size(), 0);
     lookahead.prepare (clock.sampleRate, getTotalNumOutputChannels());
     liveCapture.prepare();
+    latencyToReport.store (-1);
     setLatencySamples (0);
 }
 
@@ -272,7 +305,7 @@ void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (const int l = lookahead.samplesFor (lookaheadParam->load(), clock.sampleRate); l != lookahead.lookaheadSamples)
     {
         lookahead.lookaheadSamples = l;
-        setLatencySamples (l);
+        reportLatency (l);
     }
 
     // Blocks longer than the host promised are the one case that allocates.
@@ -343,6 +376,7 @@ void VelmoraAudioProcessor::setCustomCurve (const juce::var& nodes, const juce::
     if (list.size() < 2)
         return;
 
+    const juce::ScopedLock held (stateLock);
     std::sort (list.begin(), list.end(), [] (const CurveNode& a, const CurveNode& b) { return a.x < b.x; });
 
     auto& target = customCurves.bufferToWrite();
@@ -362,6 +396,7 @@ void VelmoraAudioProcessor::setCustomCurve (const juce::var& nodes, const juce::
 
 juce::var VelmoraAudioProcessor::getCustomCurve() const
 {
+    const juce::ScopedLock held (stateLock);
     const auto& text = parameters.state.getProperty ("customCurve");
     return text.isString() ? juce::JSON::parse (text.toString()) : juce::var();
 }
@@ -448,6 +483,7 @@ void VelmoraAudioProcessor::setUserShapes (const juce::var& list)
 
 void VelmoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const juce::ScopedLock held (stateLock);
     const auto state = parameters.copyState();
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -460,6 +496,7 @@ void VelmoraAudioProcessor::setStateInformation (const void* data, int sizeInByt
         return;
 
     auto restored = juce::ValueTree::fromXml (*xml);
+    const juce::ScopedLock held (stateLock);
     StatePersistence::cleanRestoredTree (restored);
     parameters.replaceState (restored);
     StatePersistence::writeBackParameterValues (parameters);

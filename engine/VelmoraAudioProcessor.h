@@ -13,11 +13,12 @@
 #include <atomic>
 #include <vector>
 
-class VelmoraAudioProcessor final : public juce::AudioProcessor
+class VelmoraAudioProcessor final : public juce::AudioProcessor,
+                                    private juce::Timer
 {
 public:
     VelmoraAudioProcessor();
-    ~VelmoraAudioProcessor() override = default;
+    ~VelmoraAudioProcessor() override;
 
     const juce::String getName() const override { return "velmora"; }
     bool acceptsMidi() const override { return true; }
@@ -44,7 +45,8 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    // Custom curve (message thread only). nodes: an array of [x, y] pairs or {"x", "y"}
+    // Custom curve (any thread but the audio thread: the page calls from the message thread,
+    // hosts restoring state from theirs). nodes: an array of [x, y] pairs or {"x", "y"}
     // objects; options: {"interp": "step"} for a gate, anything else for a smooth curve.
     void setCustomCurve (const juce::var& nodes, const juce::var& options);
     juce::var getCustomCurve() const;
@@ -79,6 +81,12 @@ private:
     velmora::HostTransport readTransport() const;
 
     void chooseActiveCurve (int curveChoice) noexcept;
+
+    // The host learns a new latency through the framework's listener list, which takes a
+    // lock. A block on an audio thread leaves the report to the message thread; one run on
+    // the message thread itself (an offline render) reports at once.
+    void reportLatency (int samples);
+    void timerCallback() override;
 
     juce::AudioProcessorValueTreeState parameters;
 
@@ -117,7 +125,17 @@ private:
     std::vector<float> gainBuffer;                           // the gain of every sample of the block
     std::vector<unsigned char> captureBins;                  // the display bin of every sample
 
-    int currentProgram = 0;
+    // Hosts save and restore state on threads of their own while the page edits the custom
+    // curve: every access to the state tree and every write of a custom curve holds this.
+    // Never taken on the audio thread.
+    juce::CriticalSection stateLock;
+
+    // Latency the audio thread asks the message thread to report (-1: nothing pending), and
+    // the thread that last ran the message loop's timers.
+    std::atomic<int> latencyToReport { -1 };
+    std::atomic<juce::Thread::ThreadID> messageThread { nullptr };
+
+    std::atomic<int> currentProgram { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoraAudioProcessor)
 };

@@ -42,6 +42,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -564,6 +565,14 @@ int render (int argc, char** argv)
     }
     if (! allFinite (output.samples))
         return fail ("the output holds samples that are not finite");
+    // A host reads the latency port on every cycle, and a plug-in may report a change a few
+    // cycles late (velmora reports it from its message thread), so empty cycles go on for a
+    // moment, as between a host's buffers, before the port is read.
+    for (int cycle = 0; cycle < 40; ++cycle)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        lilv_instance_run (host.instance, 0);
+    }
     if (! writeWav (argv[4], output))
         return fail (std::string ("cannot write ") + argv[4]);
     std::printf ("lilv host: rendered %zu frames in blocks of %d; latency %g\n", frames, blockSize,

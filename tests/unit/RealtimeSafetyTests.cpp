@@ -2,6 +2,8 @@
 // for longer than a block lasts. This executable replaces the global operator new and
 // delete and interposes pthread_mutex_lock, counting what the calling thread does while it
 // is inside a watched block; nothing else in it may share those hooks, hence its own binary.
+#include "editor/LiveStatePublisher.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <thread>
 
 namespace
 {
@@ -275,4 +278,114 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
 
         runBlocks();
     }
+}
+
+namespace
+{
+// What a host's wrapper hears from the processor: latency changes, on whichever thread
+// reports them.
+struct LatencyListener final : juce::AudioProcessorListener
+{
+    std::atomic<int> reports { 0 };
+    std::atomic<bool> offMessageThread { false };
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (! details.latencyChanged)
+            return;
+        reports.fetch_add (1);
+        if (! juce::MessageManager::existsAndIsCurrentThread())
+            offMessageThread = true;
+    }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+};
+
+juce::var randomCurve (juce::Random& random, bool step)
+{
+    juce::Array<juce::var> nodes;
+    const int count = 2 + random.nextInt (14);
+    for (int i = 0; i < count; ++i)
+        nodes.add (juce::Array<juce::var> { static_cast<double> (i) / count, random.nextDouble() });
+    auto* options = new juce::DynamicObject();
+    options->setProperty ("interp", step ? "step" : "smooth");
+    return juce::Array<juce::var> { nodes, juce::var (options) };
+}
+
+// Runs the message loop until done() holds or five seconds pass.
+template <typename Done>
+bool pumpUntil (Done&& done)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (! done() && juce::Time::getMillisecondCounter() < deadline)
+        pumpMessages (5);
+    return done();
+}
+} // namespace
+
+// As in a host: blocks on an audio thread of their own, a wrapper listening to the processor,
+// and the message thread doing all that the page and the host do to a playing instance
+// (curves published, programs changed, latency changed, state saved and restored, the live
+// state built and serialised for the page) with its loop and timers running in between.
+TEST (RealtimeSafety, AudioThreadStaysLockFreeWhileTheMessageThreadWorks)
+{
+    ProcessorHarness h;
+    h.transport.playing = true;
+    everything (h, 2.0f);
+    h.prepare (sr, preparedBlock);
+    LatencyListener listener;
+    h.processor.addListener (&listener);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 }, allocating { 0 }, locking { 0 };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (h.bufferChannels(), preparedBlock);
+        juce::MidiBuffer midi;
+        midi.ensureSize (4096);
+        const int sizes[] { preparedBlock, 1, 200, preparedBlock - 1, 64 };
+        for (int b = 0; ! stop.load(); ++b)
+        {
+            buffer.setSize (buffer.getNumChannels(), sizes[b % 5], false, false, true);
+            fill (buffer, midi, h.position);
+            const auto counts = watch ([&] { h.process (buffer, midi); });
+            allocating += counts.allocations + counts.deallocations;
+            locking += counts.locks;
+            ++blocks;
+        }
+    });
+
+    juce::Random random (7);
+    const float lookaheads[] { 0.0f, 5.0f, 12.0f, 3.3f };
+    for (int round = 0; round < 120; ++round)
+    {
+        const auto curve = randomCurve (random, round % 2 == 0);
+        h.processor.setCustomCurve (curve[0], curve[1]);
+        if (round % 10 == 0)
+            h.processor.setCurrentProgram (round / 10 % h.processor.getNumPrograms());
+        h.set ("lookahead", lookaheads[round % 4]);
+        h.set ("curve", 6.0f);
+
+        juce::MemoryBlock state;
+        h.processor.getStateInformation (state);
+        if (round % 3 == 0)
+            h.processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+        [[maybe_unused]] const auto text = juce::JSON::toString (velmora::LiveState::build (h.processor), true);
+        pumpMessages (3);
+    }
+
+    // The last change must reach the host from the message thread while blocks run on.
+    h.set ("lookahead", 12.0f);
+    EXPECT_TRUE (pumpUntil ([&] { return h.processor.getLatencySamples() == 576; }))
+        << "latency " << h.processor.getLatencySamples();
+
+    stop = true;
+    audio.join();
+    h.processor.removeListener (&listener);
+
+    EXPECT_GT (blocks.load(), 100);
+    EXPECT_EQ (allocating.load(), 0);
+    EXPECT_EQ (locking.load(), 0);
+    EXPECT_GT (listener.reports.load(), 0);
+    EXPECT_FALSE (listener.offMessageThread.load()) << "the host heard of a latency change off the message thread";
 }
