@@ -16,3 +16,21 @@ configure() {
 build() {
     cmake --build "$build_dir" --parallel "$jobs" "$@"
 }
+
+# A clang build with sanitizers in a directory of its own (see cmake/Sanitizers.cmake):
+#   configure_sanitized address DIR   ASan, LSan and UBSan; the whole C++ suite and the fuzzers
+#   configure_sanitized thread DIR    TSan; the cross-thread tests
+configure_sanitized() {
+    local kind=$1 dir=$2
+    local options=(-DVELMORA_SANITIZE="$kind" -DVELMORA_BUILD_TESTS=ON)
+    [[ $kind == address ]] && options+=(-DVELMORA_BUILD_FUZZERS=ON)
+    if grep -qs "^VELMORA_SANITIZE:STRING=$kind\$" "$dir/CMakeCache.txt"; then
+        return 0
+    fi
+    mkdir -p "$dir"
+    CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${options[@]}" \
+        >"$dir/configure.log" 2>&1 \
+        || { tail -n 40 "$dir/configure.log" >&2; echo "velmora: configuring $dir failed (log: $dir/configure.log)" >&2; exit 1; }
+}
+asan_build_dir="${VELMORA_ASAN_BUILD_DIR:-$root/build-asan}"
+tsan_build_dir="${VELMORA_TSAN_BUILD_DIR:-$root/build-tsan}"

@@ -1,28 +1,23 @@
 #!/usr/bin/env bash
 # Builds velmora's libFuzzer targets (clang, ASan and UBSan on everything, JUCE included) in
-# a build directory of their own and runs each for a bounded time on a copy of its seed
+# the address-sanitizer build and runs each for a bounded time on a copy of its seed
 # corpus. Exits non-zero on any crash, sanitizer report or broken invariant, and names the
 # saved input that caused it.
 #
 #   VELMORA_FUZZ_SECONDS     how long each fuzzer runs (default 60)
-#   VELMORA_FUZZ_BUILD_DIR   the fuzz build (default build-fuzz in the checkout)
+#   VELMORA_ASAN_BUILD_DIR   the address-sanitizer build (default build-asan in the checkout)
 #
-# Replay a finding:  build-fuzz/tests/fuzz/velmora_state_fuzzer <file>
+# Replay a finding:  build-asan/tests/fuzz/velmora_state_fuzzer <file>
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
 
-fuzz_build="${VELMORA_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+fuzz_build="$asan_build_dir"
 seconds="${VELMORA_FUZZ_SECONDS:-60}"
 
 say() { printf 'velmora fuzz: %s\n' "$*"; }
 
-# A different compiler from the main build, so never the main build's directory.
-if ! grep -qs '^VELMORA_BUILD_FUZZERS:BOOL=ON' "$fuzz_build/CMakeCache.txt"; then
-    mkdir -p "$fuzz_build"
-    CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DVELMORA_BUILD_FUZZERS=ON >"$fuzz_build/configure.log" 2>&1 \
-        || { tail -n 40 "$fuzz_build/configure.log" >&2; say "configuring $fuzz_build failed (log: $fuzz_build/configure.log)" >&2; exit 1; }
-fi
+# The address-sanitizer build, shared with the sanitizer run of the test suite.
+configure_sanitized address "$fuzz_build"
 cmake --build "$fuzz_build" --parallel "$jobs" --target velmora_state_fuzzer velmora_curve_fuzzer
 
 # name, longest input: a state blob is a few KB of XML; a curve is a short JSON text.

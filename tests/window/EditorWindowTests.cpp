@@ -1,7 +1,7 @@
 // velmora's own window, opened in-process on a real display with the real web view: the page
 // loads from the compiled-in files, talks to the processor through the native functions and
 // the relays, receives the live state while shown, and the window comes and goes cleanly.
-#include "WindowTestApp.h"
+#include "OpenWindow.h"
 
 #include "editor/VelmoraAudioProcessorEditor.h"
 #include "engine/VelmoraAudioProcessor.h"
@@ -24,146 +24,7 @@
 namespace
 {
 using namespace std::chrono_literals;
-using velmora::test::onMessageThread;
-using velmora::test::waitUntil;
-
-// A processor with its editor open in a top-level window at the screen's corner, as a host
-// shows it. Built and torn down on the message thread.
-class OpenWindow
-{
-public:
-    OpenWindow()
-    {
-        onMessageThread ([this]
-        {
-            harness = std::make_unique<velmora::test::ProcessorHarness>();
-            processor = &harness->processor;
-            // Hosts prepare before they show the window.
-            harness->prepare (48000.0, 512);
-            open();
-        });
-    }
-
-    ~OpenWindow()
-    {
-        onMessageThread ([this]
-        {
-            editor.reset();
-            harness.reset();
-        });
-    }
-
-    OpenWindow (const OpenWindow&) = delete;
-    OpenWindow& operator= (const OpenWindow&) = delete;
-
-    void open()
-    {
-        editor.reset (dynamic_cast<VelmoraAudioProcessorEditor*> (processor->createEditorIfNeeded()));
-        if (editor == nullptr)
-            return;
-        editor->setTopLeftPosition (0, 0);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-    }
-
-    void close() { onMessageThread ([this] { editor.reset(); }); }
-
-    // Runs a script in the page and returns its value; nothing if it fails or takes too long.
-    std::optional<juce::var> evaluate (const juce::String& script, std::chrono::milliseconds timeout = 5s)
-    {
-        auto answer = std::make_shared<std::promise<std::optional<juce::var>>>();
-        auto future = answer->get_future();
-        const bool sent = onMessageThread ([&]
-        {
-            auto* view = editor != nullptr ? editor->getWebView() : nullptr;
-            if (view == nullptr)
-                return false;
-            view->evaluateJavascript (script, [answer] (juce::WebBrowserComponent::EvaluationResult result)
-            {
-                const auto* value = result.getResult();
-                answer->set_value (value != nullptr ? std::optional<juce::var> (*value) : std::nullopt);
-            });
-            return true;
-        });
-        if (! sent || future.wait_for (timeout) != std::future_status::ready)
-            return std::nullopt;
-        return future.get();
-    }
-
-    // Waits until the page has loaded; its script module has run by then.
-    bool waitForPage (std::chrono::milliseconds timeout = 30s)
-    {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < end)
-        {
-            // The view starts on a blank page; velmora's page comes from the resource provider.
-            const auto ready = evaluate ("location.protocol === 'juce:' && document.readyState === 'complete'", 2s);
-            if (ready.has_value() && static_cast<bool> (*ready))
-                return true;
-            juce::Thread::sleep (100);
-        }
-        return false;
-    }
-
-    float parameterValue (const char* id)
-    {
-        return onMessageThread ([&] { return processor->getParameterState().getRawParameterValue (id)->load(); });
-    }
-
-    velmora::test::TemporaryHome home;
-    // The processor with a host transport, so a test can play audio through it.
-    std::unique_ptr<velmora::test::ProcessorHarness> harness;
-    VelmoraAudioProcessor* processor = nullptr;
-    std::unique_ptr<VelmoraAudioProcessorEditor> editor;
-};
-
-// A beat for the live display: a decaying low thump on every quarter note and a noise hat on
-// every eighth, at 120 bpm and 48 kHz.
-float beat (int, int64_t n)
-{
-    constexpr int64_t quarter = 24000, eighth = quarter / 2;
-    const auto sinceKick = static_cast<float> (n % quarter) / 48000.0f;
-    const auto sinceHat = static_cast<float> (n % eighth) / 48000.0f;
-    const auto kick = 0.8f * std::exp (-sinceKick * 9.0f) * std::sin (juce::MathConstants<float>::twoPi * 55.0f * sinceKick);
-    const auto hat = 0.25f * std::exp (-sinceHat * 40.0f) * velmora::test::noise (1.0f) (0, n);
-    return kick + hat;
-}
-
-// Plays the beat through the processor on a thread of its own, block by block in real time,
-// with the host's transport running, as a host's audio thread does while the window is open.
-class PlayingAudio
-{
-public:
-    explicit PlayingAudio (velmora::test::ProcessorHarness& h) : harness (h)
-    {
-        harness.transport.playing = true;
-        thread = std::thread ([this]
-        {
-            const velmora::test::RenderInputs inputs { beat };
-            auto next = std::chrono::steady_clock::now();
-            while (! stop.load())
-            {
-                harness.render (harness.maxBlockSize, inputs);
-                next += std::chrono::microseconds (harness.maxBlockSize * 1000000LL / 48000);
-                std::this_thread::sleep_until (next);
-            }
-        });
-    }
-
-    ~PlayingAudio()
-    {
-        stop = true;
-        thread.join();
-    }
-
-    PlayingAudio (const PlayingAudio&) = delete;
-    PlayingAudio& operator= (const PlayingAudio&) = delete;
-
-private:
-    velmora::test::ProcessorHarness& harness;
-    std::atomic<bool> stop { false };
-    std::thread thread;
-};
+using namespace velmora::test;
 
 // Sends a sequence of pointer and key steps to the X server, as a user's hands would.
 bool xdotool (const juce::StringArray& steps)
@@ -448,6 +309,27 @@ TEST (EditorWindow, OpeningAndClosingTwentyTimesLeavesNothingBehind)
     } while (! after.noMoreThan (before) && std::chrono::steady_clock::now() < end);
     EXPECT_TRUE (after.noMoreThan (before)) << "before: " << before.describe() << "; after: " << after.describe();
 }
+// The window comes and goes while blocks play and the page receives the live state: the
+// editor's start and end (capture switched, timers, the web view's channel) race nothing the
+// audio thread does.
+TEST (EditorWindow, OpensAndClosesWhileAudioPlays)
+{
+    OpenWindow window;
+    ASSERT_TRUE (window.waitForPage());
+    PlayingAudio audio (*window.harness);
+
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE (i);
+        window.close();
+        EXPECT_FALSE (window.processor->getLiveCapture().captureEnabled.load());
+        onMessageThread ([&] { window.open(); });
+        ASSERT_TRUE (window.waitForPage());
+        EXPECT_TRUE (window.processor->getLiveCapture().captureEnabled.load());
+        juce::Thread::sleep (150); // a few live-state frames
+    }
+}
+
 // WebKit may crash or be killed under the host; the host must live on, and the window must
 // still close at once.
 TEST (EditorWindow, OutlivesItsWebViewProcessAndStillCloses)
