@@ -195,8 +195,9 @@ TEST (EditorMemory, OneInstanceWithAndWithoutItsWindow)
     for (const auto& child : open.children)
         report << "    " << std::left << std::setw (38) << child.name << std::right << " RSS " << std::setw (6)
                << mib (child.memory.rssKiB) << " MiB, PSS " << std::setw (6) << mib (child.memory.pssKiB) << " MiB\n";
-    report << "    " << std::left << std::setw (38) << "together" << std::right << " RSS " << std::setw (6) << mib (open.childrenRss()) << " MiB, PSS " << std::setw (6)
-           << mib (open.childrenPss()) << " MiB (RSS counts the libraries they share once per process)\n"
+    report << "    " << std::left << std::setw (38) << "together" << std::right << " RSS " << std::setw (6)
+           << mib (open.childrenRss()) << " MiB, PSS " << std::setw (6) << mib (open.childrenPss())
+           << " MiB (RSS counts the libraries they share once per process)\n"
            << "  window open, host and web view together: PSS " << mib (open.host.pssKiB + open.childrenPss()) << " MiB\n"
            << "  window closed again, host:    RSS " << mib (closed.host.rssKiB) << " MiB, web view processes left: "
            << closed.children.size() << "\n";

@@ -153,6 +153,7 @@ TEST (Endurance, AnHourOfAutomatedAudioDoesNotGrow)
     constexpr int64_t hour = 3600 * 48000;
     constexpr int64_t readingEvery = 180 * 48000;
     std::vector<Reading> readings;
+    readings.reserve (static_cast<size_t> (hour / readingEvery + 2)); // the audio thread must not allocate
 
     std::thread audio ([&]
     {
@@ -263,9 +264,10 @@ TEST (Endurance, AnHourOfAutomatedAudioDoesNotGrow)
            << heapGrowthBytes << " B\n";
     velmora::test::publishReport ("endurance", report.str());
 
-    EXPECT_LT (rssGrowthKiB, 256);
+    EXPECT_LT (rssGrowthKiB, 128);
     EXPECT_LT (heapGrowthBytes, 64 * 1024);
 }
+
 // velmora's own share of a host's memory, without a plug-in format around it: a hundred
 // processors prepared at 48 kHz / 512 and playing.
 TEST (InstanceMemory, AHundredProcessors)
