@@ -96,7 +96,8 @@ Figures measureWhenSettled()
     {
         std::this_thread::sleep_for (1s);
         auto next = measure();
-        const auto total = [] (const Figures& f) { return f.host.pssKiB + f.childrenPss(); };
+        // RSS, since PSS moves whenever another program maps the same libraries.
+        const auto total = [] (const Figures& f) { return f.host.rssKiB + f.childrenRss(); };
         const bool settled = std::abs (total (next) - total (figures)) < 512;
         figures = std::move (next);
         if (settled)

@@ -208,14 +208,19 @@ TEST (Endurance, AnHourOfAutomatedAudioDoesNotGrow)
                     ask (messageWork->reloadsAsked);
             }
 
-            const auto at = static_cast<size_t> (done % BeatLoop::length);
-            const auto m = static_cast<size_t> (std::min<int64_t> (n, BeatLoop::length - static_cast<int64_t> (at)));
+            // The beat, wrapping round its one-second loop.
             buffer.setSize (channels, n, false, false, true);
-            buffer.clear();
-            for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n;)
             {
-                buffer.copyFrom (ch, 0, loop.main[static_cast<size_t> (ch)].data() + at, static_cast<int> (m));
-                buffer.copyFrom (sidechainFirst + ch, 0, loop.sidechain[static_cast<size_t> (ch)].data() + at, static_cast<int> (m));
+                const auto at = static_cast<int> ((done + i) % BeatLoop::length);
+                const int length = std::min (n - i, BeatLoop::length - at);
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const auto c = static_cast<size_t> (ch);
+                    buffer.copyFrom (ch, i, loop.main[c].data() + at, length);
+                    buffer.copyFrom (sidechainFirst + ch, i, loop.sidechain[c].data() + at, length);
+                }
+                i += length;
             }
 
             harness->process (buffer, midi);
