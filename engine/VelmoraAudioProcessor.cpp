@@ -130,6 +130,8 @@ VelmoraAudioProcessor::VelmoraAudioProcessor()
     : juce::AudioProcessor (makeBuses()),
       parameters (*this, nullptr, "PARAMS", createParameterLayout())
 {
+    // Reserved, so every instance holds just its tables rather than a doubled vector's worth.
+    stockTables.reserve (CurveLibrary::getStockShapes().size());
     for (const auto& shape : CurveLibrary::getStockShapes())
         CurveLibrary::buildSmooth (shape.nodes, stockTables.emplace_back());
     numStockTables = static_cast<int> (stockTables.size());
