@@ -200,7 +200,7 @@ std::vector<Session> makeSessions (juce::Random& random, bool switchesLayouts)
 {
     static constexpr int preparedSizes[] { 1, 2, 7, 64, 256, 480, 1000, 2048, 4096, 8192 };
     std::vector<Session> sessions;
-    const int count = 14;
+    const int count = 28;
     for (int i = 0; i < count; ++i)
     {
         Session s;
@@ -210,7 +210,7 @@ std::vector<Session> makeSessions (juce::Random& random, bool switchesLayouts)
         s.releaseFirst = i == 0 || random.nextInt (4) != 0;
         s.blockStyle = i % 3;
         // Fewer blocks where they are long, so every session costs about the same.
-        s.blocks = scaled (s.prepared >= 4096 ? 150 : (s.prepared >= 1000 ? 400 : 900));
+        s.blocks = scaled (s.prepared >= 4096 ? 1500 : (s.prepared >= 1000 ? 4000 : 9000));
         sessions.push_back (s);
     }
     return sessions;
