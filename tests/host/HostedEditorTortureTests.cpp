@@ -146,7 +146,7 @@ TEST (HostedEditorTorture, OpenedAndClosedAHundredTimesWhileAudioRuns)
             break;
         }
         ++opened;
-        juce::Thread::sleep (random.nextInt (4) == 0 ? 0 : random.nextInt (400));
+        juce::Thread::sleep (random.nextInt (4) == 0 ? 0 : random.nextInt (150));
         if (! close())
         {
             ADD_FAILURE() << "an editor is still open after the window closed";

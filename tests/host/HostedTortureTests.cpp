@@ -479,6 +479,44 @@ void torture (const Format& f, int formatIndex)
                  switchesLayouts ? "mono and stereo, sidechain on and off" : "the declared layout only", wall);
 }
 
+// Blocks longer than the host set up, alone: they must sound as if the plug-in had been
+// prepared for them. The VST3 wrapper used to copy such a block's input past the end of its
+// scratch channels, so one channel read another's samples and the heap was corrupted.
+void longerBlocksThanPrepared (const Format& f)
+{
+    constexpr int prepared = 64, blockSize = 1500, blocks = 12;
+    auto format = f.create();
+    std::vector<float> outputs[2];
+    for (const int preparedFor : { blockSize, prepared })
+    {
+        auto plugin = load (*format, f.bundle, 48000.0, preparedFor);
+        ASSERT_NE (plugin, nullptr);
+        ScriptedTransport transport;
+        plugin->setPlayHead (&transport);
+        plugin->prepareToPlay (48000.0, preparedFor);
+        juce::AudioBuffer<float> buffer (bufferChannels (*plugin), blockSize);
+        juce::MidiBuffer midi;
+        juce::Random random { 5 };
+        auto& out = outputs[preparedFor == prepared ? 1 : 0];
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (ch, i, random.nextFloat() - 0.5f);
+            plugin->processBlock (buffer, midi);
+            for (int ch = 0; ch < plugin->getTotalNumOutputChannels(); ++ch)
+                out.insert (out.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + blockSize);
+            transport.advance (blockSize, 48000.0);
+        }
+        // Released and prepared again: the heap must have come through whole.
+        plugin->releaseResources();
+        plugin->prepareToPlay (44100.0, prepared);
+        plugin->releaseResources();
+        plugin->setPlayHead (nullptr);
+    }
+    EXPECT_EQ (outputs[1], outputs[0]) << f.name;
+}
+
 class HostTorture : public ::testing::Test
 {
 protected:
@@ -496,4 +534,10 @@ TEST_F (HostTorture, Vst3)
 TEST_F (HostTorture, Lv2)
 {
     torture ({ "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); }, juce::File (VELMORA_LV2_BUNDLE) }, 1);
+}
+
+TEST_F (HostTorture, BlocksLongerThanPreparedSoundAsIfPreparedForThem)
+{
+    longerBlocksThanPrepared ({ "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); }, juce::File (VELMORA_VST3_BUNDLE) });
+    longerBlocksThanPrepared ({ "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); }, juce::File (VELMORA_LV2_BUNDLE) });
 }
