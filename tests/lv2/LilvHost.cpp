@@ -20,6 +20,9 @@
 //   velmora_lilv_host unconnected URI
 //       hosts that connect little or nothing, blocks longer than promised, bad port values and
 //       a nonsensical position: the plug-in must not crash and its output must stay finite.
+//   velmora_lilv_host reactivated URI
+//       deactivated and activated again after playing, the plug-in must render bit for bit
+//       what a fresh instance renders: activation starts it afresh.
 //   velmora_lilv_host torture URI [SEED]
 //       a hostile host, at every sample rate from 8 to 384 kHz: blocks of 0 samples up to
 //       four times the promised maximum, every control port moved every block (across its
@@ -830,6 +833,33 @@ std::vector<float> renderSteady (Host& host, const LilvState& state, const Stead
     return result;
 }
 
+// A host that deactivates and activates the plug-in to start it afresh: after a second of
+// playing, the reactivated instance must render bit for bit what a fresh one renders.
+int reactivated (const char* pluginUri)
+{
+    constexpr double rate = 48000.0;
+    constexpr int32_t block = 480;
+    const auto& steady = steadyCases[0];
+    Host maker;
+    const auto state = steadyState (maker, pluginUri, rate, block, steady);
+    if (state == nullptr)
+        return fail ("cannot make the steady state");
+    Host played, fresh;
+    for (auto* host : { &played, &fresh })
+        if (const auto error = host->open (pluginUri, rate, block); ! error.empty())
+            return fail (error);
+
+    renderSteady (played, *state, steady, rate, block, 48000);
+    lilv_instance_deactivate (played.instance);
+    const auto again = renderSteady (played, *state, steady, rate, block, 24000);
+    const auto reference = renderSteady (fresh, *state, steady, rate, block, 24000);
+    const auto difference = std::mismatch (reference.begin(), reference.end(), again.begin(), again.end(),
+                                           [] (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; });
+    const bool same = difference.first == reference.end() && again.size() == reference.size();
+    std::printf ("lilv host: reactivated after a second of playing: %s\n", same ? "renders as a fresh instance" : "DIFFERS from a fresh instance");
+    return same ? 0 : 1;
+}
+
 int torture (const char* pluginUri, uint32_t seed)
 {
     const char* scaleText = std::getenv ("VELMORA_TORTURE_SCALE");
@@ -1172,7 +1202,9 @@ int main (int argc, char** argv)
         return unconnected (argv[2]);
     if (command == "window" && argc == 3)
         return window (argv[2]);
+    if (command == "reactivated" && argc == 3)
+        return reactivated (argv[2]);
     if (command == "torture" && (argc == 3 || argc == 4))
         return torture (argv[2], argc == 4 ? static_cast<uint32_t> (std::strtoul (argv[3], nullptr, 10)) : 20261213u);
-    return fail ("usage: velmora_lilv_host smoke|render|compare|unconnected|torture|window ... (see the source's header)");
+    return fail ("usage: velmora_lilv_host smoke|render|compare|unconnected|reactivated|torture|window ... (see the source's header)");
 }
