@@ -20,6 +20,19 @@
 //   velmora_lilv_host unconnected URI
 //       hosts that connect little or nothing, blocks longer than promised, bad port values and
 //       a nonsensical position: the plug-in must not crash and its output must stay finite.
+//   velmora_lilv_host reactivated URI
+//       deactivated and activated again after playing, the plug-in must render bit for bit
+//       what a fresh instance renders: activation starts it afresh.
+//   velmora_lilv_host torture URI [SEED]
+//       a hostile host, at every sample rate from 8 to 384 kHz: blocks of 0 samples up to
+//       four times the promised maximum, every control port moved every block (across its
+//       whole range, and beyond it), positions that jump, loop, stop and change tempo and
+//       meter, notes, the sidechain and one main input connected and unconnected between
+//       deactivation and activation, state saved on another thread while audio runs and
+//       restored between blocks. Every output sample must be finite, and after the torture the
+//       instance, deactivated and activated again, must render bit for bit what a fresh one
+//       renders. The seed (default 20261213) and the case are printed with any failure;
+//       VELMORA_TORTURE_SCALE scales the number of blocks.
 //   velmora_lilv_host window URI   (needs an X display)
 //       opens velmora's window as an LV2 UI and loads a program on the UI thread: the window
 //       must report the program's values to the host's control ports; a change that a control
@@ -33,6 +46,7 @@
 #include <lv2/options/options.h>
 #include <lv2/presets/presets.h>
 #include <lv2/time/time.h>
+#include <lv2/midi/midi.h>
 #include <lv2/urid/urid.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/state/state.h>
@@ -42,14 +56,18 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -65,8 +83,12 @@ int fail (const std::string& what)
 
 std::vector<std::string> uris;
 
+// The torture mode saves state on a thread of its own, and the plug-in maps URIs there.
+std::mutex urisLock;
+
 LV2_URID mapUri (LV2_URID_Map_Handle, const char* uri)
 {
+    const std::lock_guard lock (urisLock);
     for (size_t i = 0; i < uris.size(); ++i)
         if (uris[i] == uri)
             return static_cast<LV2_URID> (i + 1);
@@ -703,6 +725,355 @@ int unconnected (const char* pluginUri)
     return failures == 0 ? 0 : 1;
 }
 //==============================================================================
+// The torture mode. A note-on at a frame of the block, in a sequence of its own.
+void writeNote (LV2_Atom_Forge& forge, uint8_t* buffer, uint32_t frame, uint8_t note, uint8_t velocity)
+{
+    lv2_atom_forge_set_buffer (&forge, buffer, sizeof (Host::AtomBuffer));
+    LV2_Atom_Forge_Frame sequenceFrame;
+    lv2_atom_forge_sequence_head (&forge, &sequenceFrame, 0);
+    lv2_atom_forge_frame_time (&forge, frame);
+    const uint8_t bytes[] { 0x90, note, velocity };
+    lv2_atom_forge_atom (&forge, 3, urid (LV2_MIDI__MidiEvent));
+    lv2_atom_forge_write (&forge, bytes, 3);
+    lv2_atom_forge_pop (&forge, &sequenceFrame);
+}
+
+// The first main input always; the second and the sidechain as the case has it.
+void connectAudio (Host& host, std::vector<std::vector<float>>& in, std::vector<std::vector<float>>& out,
+                   bool rightInput, bool sidechain)
+{
+    for (size_t c = 0; c < in.size(); ++c)
+    {
+        const bool connected = c == 0 || (c == 1 && rightInput) || (c >= 2 && sidechain);
+        lilv_instance_connect_port (host.instance, host.audioInputs[c], connected ? in[c].data() : nullptr);
+    }
+    for (size_t c = 0; c < out.size(); ++c)
+        lilv_instance_connect_port (host.instance, host.audioOutputs[c], out[c].data());
+}
+
+const void* getPortValue (const char* symbol, void* self, uint32_t* size, uint32_t* type)
+{
+    auto& host = *static_cast<Host*> (self);
+    const auto p = host.port (symbol);
+    if (std::find (host.controlInputs.begin(), host.controlInputs.end(), p) == host.controlInputs.end())
+        return nullptr;
+    *size = sizeof (float);
+    *type = urid (LV2_ATOM__Float);
+    return &host.controls[p];
+}
+
+// A configuration that stays put, by control port symbol.
+struct SteadyCase
+{
+    const char* name;
+    bool sidechain;
+    std::vector<std::pair<const char*, float>> controls;
+};
+
+const SteadyCase steadyCases[] {
+    { "SYNC, 1/8 triplet, swing, nudge, band split, dynamic, 5 ms lookahead", false,
+      { { "mix", 0.8f }, { "depth", 0.9f }, { "smooth", 0.3f }, { "rate", 1.0f }, { "ratemod", 1.0f }, { "swing", 0.4f },
+        { "nudge", 0.1f }, { "curve", 3.0f }, { "band", 0.5f }, { "dynamic", 1.0f }, { "trigger", 0.0f }, { "lookahead", 5.0f } } },
+    { "AUDIO from the sidechain", true,
+      { { "mix", 1.0f }, { "depth", 1.0f }, { "smooth", 0.1f }, { "rate", 2.0f }, { "ratemod", 0.0f }, { "swing", 0.0f },
+        { "nudge", 0.0f }, { "curve", 1.0f }, { "band", 1.0f }, { "dynamic", 1.0f }, { "trigger", 2.0f }, { "lookahead", 0.0f } } },
+    { "MIDI, 1/2 dotted, 12 ms lookahead", false,
+      { { "mix", 0.6f }, { "depth", 1.0f }, { "smooth", 0.2f }, { "rate", 3.0f }, { "ratemod", 2.0f }, { "swing", 0.0f },
+        { "nudge", 0.0f }, { "curve", 5.0f }, { "band", 0.8f }, { "dynamic", 0.0f }, { "trigger", 1.0f }, { "lookahead", 12.0f } } },
+};
+
+// The steady case as a host keeps it in a project: its control values and the plug-in's own
+// state, from an instance that has run one block with them. Restoring it sets the ports
+// and the plug-in alike, whatever the ports held before. The state refers to the host's
+// world, which must outlive it.
+std::shared_ptr<LilvState> steadyState (Host& host, const char* pluginUri, double rate, int32_t promised, const SteadyCase& steady)
+{
+    if (! host.open (pluginUri, rate, promised).empty())
+        return nullptr;
+    std::vector<std::vector<float>> in (host.audioInputs.size(), std::vector<float> (static_cast<size_t> (promised), 0.0f));
+    std::vector<std::vector<float>> out (host.audioOutputs.size(), std::vector<float> (static_cast<size_t> (promised), 0.0f));
+    connectAudio (host, in, out, true, steady.sidechain);
+    host.connectControlsAndAtoms();
+    for (const auto& [symbol, value] : steady.controls)
+        host.setControl (symbol, value);
+    lilv_instance_activate (host.instance);
+    host.resetAtoms();
+    lilv_instance_run (host.instance, static_cast<uint32_t> (promised));
+    return { lilv_state_new_from_instance (host.plugin, host.instance, &host.map, nullptr, nullptr, nullptr, nullptr,
+                                           getPortValue, &host, 0, nullptr),
+             lilv_state_free };
+}
+
+// Renders the steady case from activation on: beat positions from beat 2.5 at 123 bpm every
+// block, reproducible noise with a note now and then. Returns both outputs, block after block.
+std::vector<float> renderSteady (Host& host, const LilvState& state, const SteadyCase& steady, double rate,
+                                 size_t block, size_t total)
+{
+    std::vector<std::vector<float>> in (host.audioInputs.size(), std::vector<float> (block, 0.0f));
+    std::vector<std::vector<float>> out (host.audioOutputs.size(), std::vector<float> (block, 0.0f));
+    connectAudio (host, in, out, true, steady.sidechain);
+    host.connectControlsAndAtoms();
+    host.setControl ("enabled", 1.0f);
+    host.setControl ("freeWheeling", 0.0f);
+    lilv_state_restore (&state, host.instance, Host::setPortValue, &host, 0, nullptr);
+    lilv_instance_activate (host.instance);
+
+    Transport transport;
+    transport.bpm = 123.0;
+    transport.startPpq = 2.5;
+    transport.style = "beat";
+    std::mt19937 random { 77 };
+    std::uniform_real_distribution<float> noise { -1.0f, 1.0f };
+    std::vector<float> result;
+    for (size_t start = 0, b = 0; start < total; start += block, ++b)
+    {
+        for (auto& channel : in)
+            for (size_t i = 0; i < block; ++i)
+                channel[i] = noise (random) * (b % 5 == 0 && i < 32 ? 1.0f : 0.2f);
+        host.resetAtoms();
+        writePosition (host.forge, host.atoms[host.port ("time")].bytes, positionAt (transport, static_cast<int64_t> (start), rate));
+        if (b % 7 == 3)
+            writeNote (host.forge, host.atoms[host.port ("in")].bytes, static_cast<uint32_t> (block / 2), 60, 100);
+        lilv_instance_run (host.instance, static_cast<uint32_t> (block));
+        for (const auto& channel : out)
+            result.insert (result.end(), channel.begin(), channel.end());
+    }
+    return result;
+}
+
+// A host that deactivates and activates the plug-in to start it afresh: after a second of
+// playing, the reactivated instance must render bit for bit what a fresh one renders.
+int reactivated (const char* pluginUri)
+{
+    constexpr double rate = 48000.0;
+    constexpr int32_t block = 480;
+    const auto& steady = steadyCases[0];
+    Host maker;
+    const auto state = steadyState (maker, pluginUri, rate, block, steady);
+    if (state == nullptr)
+        return fail ("cannot make the steady state");
+    Host played, fresh;
+    for (auto* host : { &played, &fresh })
+        if (const auto error = host->open (pluginUri, rate, block); ! error.empty())
+            return fail (error);
+
+    renderSteady (played, *state, steady, rate, block, 48000);
+    lilv_instance_deactivate (played.instance);
+    const auto again = renderSteady (played, *state, steady, rate, block, 24000);
+    const auto reference = renderSteady (fresh, *state, steady, rate, block, 24000);
+    const auto difference = std::mismatch (reference.begin(), reference.end(), again.begin(), again.end(),
+                                           [] (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; });
+    const bool same = difference.first == reference.end() && again.size() == reference.size();
+    std::printf ("lilv host: reactivated after a second of playing: %s\n", same ? "renders as a fresh instance" : "DIFFERS from a fresh instance");
+    return same ? 0 : 1;
+}
+
+int torture (const char* pluginUri, uint32_t seed)
+{
+    const char* scaleText = std::getenv ("VELMORA_TORTURE_SCALE");
+    const double scale = scaleText != nullptr && std::atof (scaleText) > 0.0 ? std::min (std::atof (scaleText), 100.0) : 1.0;
+    const auto scaled = [scale] (int n) { return std::max (1, static_cast<int> (std::lround (n * scale))); };
+    constexpr double rates[] { 8000.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0 };
+    constexpr int32_t promisedBlocks[] { 1, 8192, 64, 4096, 480, 1000, 7 };
+    static constexpr float levels[] { 0.0f, 1.0e-4f, 0.3f, 1.0f, 40.0f };
+
+    const auto wallStart = std::chrono::steady_clock::now();
+    long long blocks = 0, emptyBlocks = 0, overlongBlocks = 0, restores = 0, activations = 0;
+    std::atomic<long long> saves { 0 };
+    double seconds = 0.0;
+    int failures = 0;
+    for (size_t r = 0; r < std::size (rates) && failures == 0; ++r)
+    {
+        const double rate = rates[r];
+        const int32_t promised = promisedBlocks[r];
+        const auto what = "seed " + std::to_string (seed) + ", " + std::to_string (static_cast<int> (rate)) + " Hz, blocks of at most "
+                          + std::to_string (promised);
+        Host host;
+        if (const auto error = host.open (pluginUri, rate, promised); ! error.empty())
+            return fail (error);
+        const auto room = static_cast<size_t> (4 * promised + 1);
+        std::vector<std::vector<float>> in (host.audioInputs.size(), std::vector<float> (room, 0.0f));
+        std::vector<std::vector<float>> out (host.audioOutputs.size(), std::vector<float> (room, 0.0f));
+        std::vector<float> mins (host.numPorts), maxs (host.numPorts);
+        lilv_plugin_get_port_ranges_float (host.plugin, mins.data(), maxs.data(), nullptr);
+        host.connectControlsAndAtoms();
+        const uint32_t timePort = host.port ("time"), notePort = host.port ("in");
+
+        // Saved on a thread of its own while blocks run, restored on the audio thread between
+        // blocks; neither may overlap a restore, an activation or a deactivation, which hold
+        // the same lock.
+        std::mutex stateLock;
+        std::shared_ptr<LilvState> lastState;
+        std::atomic<bool> saving { true };
+        std::thread saver ([&]
+        {
+            while (saving)
+            {
+                {
+                    const std::lock_guard lock (stateLock);
+                    if (auto* state = lilv_state_new_from_instance (host.plugin, host.instance, &host.map, nullptr, nullptr,
+                                                                    nullptr, nullptr, nullptr, nullptr, 0, nullptr))
+                    {
+                        lastState.reset (state, lilv_state_free);
+                        ++saves;
+                    }
+                }
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        });
+
+        std::mt19937 random { seed + static_cast<uint32_t> (r) };
+        std::uniform_real_distribution<float> unit { 0.0f, 1.0f };
+        double bpm = 120.0, ppq = 0.0, loopStart = 0.0, loopEnd = 0.0;
+        int numerator = 4, denominator = 4;
+        int64_t frame = 0;
+        bool playing = true, looping = false;
+        for (int cycle = 0; cycle < 6 && failures == 0; ++cycle)
+        {
+            const bool rightInput = random() % 3 != 0, sidechain = random() % 2 == 0;
+            {
+                const std::lock_guard lock (stateLock);
+                connectAudio (host, in, out, rightInput, sidechain);
+                lilv_instance_activate (host.instance);
+                ++activations;
+            }
+            const int count = scaled (promised >= 4096 ? 300 : 3000);
+            for (int b = 0; b < count && failures == 0; ++b)
+            {
+                const auto kind = random() % 16;
+                const auto n = static_cast<uint32_t> (kind == 0 ? 0 : (kind == 1 ? promised + 1 + static_cast<int32_t> (random() % static_cast<uint32_t> (3 * promised))
+                                                                                : 1 + static_cast<int32_t> (random() % static_cast<uint32_t> (promised))));
+                for (uint32_t p : host.controlInputs)
+                {
+                    const float lo = std::isfinite (mins[p]) ? mins[p] : 0.0f, hi = std::isfinite (maxs[p]) ? maxs[p] : 1.0f;
+                    auto& v = host.controls[p];
+                    switch (random() % 8)
+                    {
+                        case 0: v = lo; break;
+                        case 1: v = hi; break;
+                        case 2: v = v < (lo + hi) / 2.0f ? hi : lo; break;
+                        case 3: break;
+                        case 4: v = lo - 10.0f * (hi - lo) * unit (random); break;
+                        case 5: v = hi + 1000.0f * unit (random); break;
+                        default: v = lo + (hi - lo) * unit (random); break;
+                    }
+                }
+                switch (random() % 24)
+                {
+                    case 0: bpm = 20.0 + 980.0 * unit (random); break;
+                    case 1: numerator = 1 + static_cast<int> (random() % 16); denominator = 1 << (random() % 6); break;
+                    case 2: ppq = std::max (0.0, ppq - 64.0 * unit (random)); frame = std::max<int64_t> (0, frame - 100000); break;
+                    case 3: ppq += 1.0e6 * unit (random); frame += 1000000000; break;
+                    case 4: playing = ! playing; break;
+                    case 5: looping = ! looping; loopStart = std::floor (ppq); loopEnd = loopStart + 0.25 + static_cast<double> (random() % 8); break;
+                    default: break;
+                }
+                for (auto& channel : in)
+                {
+                    const float level = levels[random() % 5];
+                    for (uint32_t i = 0; i < n; ++i)
+                        channel[i] = level * (2.0f * unit (random) - 1.0f);
+                }
+                host.resetAtoms();
+                if (const auto style = random() % 3; style < 2)
+                {
+                    Position p;
+                    p.frame = frame;
+                    p.speed = playing ? 1.0f : 0.0f;
+                    p.beatUnit = denominator;
+                    p.beatsPerBar = static_cast<float> (numerator);
+                    p.bpm = static_cast<float> (bpm);
+                    const double beats = ppq * denominator / 4.0;
+                    p.hasBeat = style == 0;
+                    p.beat = beats;
+                    p.hasBar = style == 1;
+                    p.bar = static_cast<int64_t> (std::floor (beats / numerator));
+                    p.barBeat = static_cast<float> (beats - static_cast<double> (p.bar) * numerator);
+                    writePosition (host.forge, host.atoms[timePort].bytes, p);
+                }
+                if (n > 0 && random() % 3 == 0)
+                    writeNote (host.forge, host.atoms[notePort].bytes, static_cast<uint32_t> (random() % n),
+                               static_cast<uint8_t> (36 + random() % 24), static_cast<uint8_t> (1 + random() % 127));
+                if (random() % 64 == 0)
+                {
+                    const std::lock_guard lock (stateLock);
+                    if (lastState != nullptr)
+                    {
+                        lilv_state_restore (lastState.get(), host.instance, Host::setPortValue, &host, 0, nullptr);
+                        ++restores;
+                    }
+                }
+
+                lilv_instance_run (host.instance, n);
+
+                for (size_t c = 0; c < out.size() && failures == 0; ++c)
+                    for (uint32_t i = 0; i < n; ++i)
+                        if (! std::isfinite (out[c][i]))
+                        {
+                            std::fprintf (stderr, "lilv host: torture, %s, activation %d (%s input, sidechain %s), block %d (%u samples): "
+                                          "output %zu, sample %u is %g\n", what.c_str(), cycle, rightInput ? "stereo" : "left-only",
+                                          sidechain ? "connected" : "unconnected", b, n, c, i, static_cast<double> (out[c][i]));
+                            ++failures;
+                            break;
+                        }
+                ++blocks;
+                emptyBlocks += n == 0 ? 1 : 0;
+                overlongBlocks += n > static_cast<uint32_t> (promised) ? 1 : 0;
+                seconds += n / rate;
+                if (playing)
+                {
+                    frame += n;
+                    ppq += n * bpm / 60.0 / rate;
+                    if (looping && loopEnd > loopStart && ppq >= loopEnd)
+                        ppq = loopStart;
+                }
+            }
+            const std::lock_guard lock (stateLock);
+            lilv_instance_deactivate (host.instance);
+        }
+        saving = false;
+        saver.join();
+        if (failures > 0)
+            break;
+
+        // Activated once more, the tortured instance must sound as a fresh one.
+        const auto& steady = steadyCases[r % std::size (steadyCases)];
+        Host maker;
+        const auto state = steadyState (maker, pluginUri, rate, promised, steady);
+        if (state == nullptr)
+            return fail ("cannot make the steady state (" + what + ")");
+        const size_t block = static_cast<size_t> (std::min (promised, 480));
+        const size_t total = block * std::max<size_t> (1, 24000 / block);
+        const auto tortured = renderSteady (host, *state, steady, rate, block, total);
+        Host fresh;
+        if (const auto error = fresh.open (pluginUri, rate, promised); ! error.empty())
+            return fail (error);
+        const auto reference = renderSteady (fresh, *state, steady, rate, block, total);
+        float peak = 0.0f;
+        for (float v : reference)
+            peak = std::max (peak, std::abs (v));
+        const auto difference = std::mismatch (reference.begin(), reference.end(), tortured.begin(), tortured.end(),
+                                               [] (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; });
+        if (difference.first != reference.end() || tortured.size() != reference.size() || ! (peak > 0.01f))
+        {
+            const auto at = static_cast<size_t> (difference.first - reference.begin());
+            std::fprintf (stderr, "lilv host: torture, %s, steady \"%s\" after the torture: %s (value %zu: fresh %.9g, tortured %.9g; "
+                          "fresh peak %g)\n", what.c_str(), steady.name,
+                          ! (peak > 0.01f) ? "silent, so it proves nothing" : "not what a fresh instance renders", at,
+                          at < reference.size() ? static_cast<double> (reference[at]) : 0.0,
+                          at < tortured.size() ? static_cast<double> (tortured[at]) : 0.0, static_cast<double> (peak));
+            ++failures;
+        }
+    }
+    const auto wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallStart).count();
+    std::printf ("lilv host: torture, seed %u: 7 rates from 8 to 384 kHz, %lld blocks (%lld empty, %lld longer than promised), "
+                 "%.1f s of audio, %lld activations, %lld states saved while audio ran, %lld restored between blocks; %.1f s wall; %s\n",
+                 seed, blocks, emptyBlocks, overlongBlocks, seconds, activations, saves.load(), restores, wall,
+                 failures == 0 ? "ok" : "FAILED");
+    return failures == 0 ? 0 : 1;
+}
+
+//==============================================================================
 int window (const char* pluginUri)
 {
     Host host;
@@ -839,5 +1210,9 @@ int main (int argc, char** argv)
         return unconnected (argv[2]);
     if (command == "window" && argc == 3)
         return window (argv[2]);
-    return fail ("usage: velmora_lilv_host smoke|render|compare|unconnected|window ... (see the source's header)");
+    if (command == "reactivated" && argc == 3)
+        return reactivated (argv[2]);
+    if (command == "torture" && (argc == 3 || argc == 4))
+        return torture (argv[2], argc == 4 ? static_cast<uint32_t> (std::strtoul (argv[3], nullptr, 10)) : 20261213u);
+    return fail ("usage: velmora_lilv_host smoke|render|compare|unconnected|reactivated|torture|window ... (see the source's header)");
 }
