@@ -21,6 +21,9 @@ case "$kind" in
         export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=0"
         export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
         export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/tests/fuzz/ubsan.supp"
+        # The hostile-host tests at a quarter of their length: instrumented code runs several
+        # times slower, and the release run has them whole.
+        export VELMORA_TORTURE_SCALE="${VELMORA_TORTURE_SCALE:-0.25}"
         ;;
     thread)
         dir="$tsan_build_dir"
