@@ -2,19 +2,12 @@
 
 #include <PageData.h>
 
-#include <cstring>
-
 namespace velmora::PageResources
 {
 juce::String fileNameFor (const juce::String& path)
 {
     const auto name = path.upToFirstOccurrenceOf ("?", false, false).fromLastOccurrenceOf ("/", false, false);
     return name.isEmpty() ? juce::String ("index.html") : name;
-}
-
-juce::String resourceNameFor (const juce::String& fileName)
-{
-    return fileName.replaceCharacter ('.', '_').replaceCharacter ('-', '_');
 }
 
 juce::String mimeTypeFor (const juce::String& fileName)
@@ -31,13 +24,12 @@ juce::String mimeTypeFor (const juce::String& fileName)
 std::optional<juce::WebBrowserComponent::Resource> find (const juce::String& path)
 {
     const auto fileName = fileNameFor (path);
-    const auto resourceName = resourceNameFor (fileName);
 
-    // The generated lookup by name matches on a hash alone, so an unrelated name could land on
-    // a page file; the name is first matched exactly against the list of compiled-in names.
+    // Matched on the files' own names: the generated lookup goes by mangled names ("." and
+    // "-" become "_") and by a hash of them alone, so other names would reach page files.
     for (int i = 0; i < PageData::namedResourceListSize; ++i)
     {
-        if (std::strcmp (PageData::namedResourceList[i], resourceName.toRawUTF8()) != 0)
+        if (fileName != juce::String::fromUTF8 (PageData::originalFilenames[i]))
             continue;
 
         int size = 0;

@@ -11,9 +11,6 @@ namespace velmora::PageResources
 // is the page itself, "index.html".
 juce::String fileNameFor (const juce::String& path);
 
-// The compiled-in resource name of a file: "." and "-" become "_".
-juce::String resourceNameFor (const juce::String& fileName);
-
 // "text/html", "text/javascript", "text/css" or "application/octet-stream", from the end of
 // the file name, whatever its case.
 juce::String mimeTypeFor (const juce::String& fileName);

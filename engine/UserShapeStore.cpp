@@ -1,5 +1,7 @@
 #include "engine/UserShapeStore.h"
 
+#include "engine/JsonText.h"
+
 #if JUCE_WINDOWS
  #include <windows.h>
 #else
@@ -64,7 +66,9 @@ bool setUserShapes (const juce::var& list)
     const auto file = getUserShapesFile();
     file.getParentDirectory().createDirectory();
 
-    const auto text = juce::JSON::toString (list, false, 15);
+    // Always text that reads back: a value JSON cannot hold would make the whole library read
+    // as empty, and the next save would write the user's shapes away.
+    const auto text = JsonText::write (list, false, 15);
 
     // File::replaceWithText would move a half-written temporary file over the library when
     // the write fails (a full disk, say), so the write is checked before the move.

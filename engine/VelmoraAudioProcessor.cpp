@@ -3,6 +3,7 @@
 #include "editor/VelmoraAudioProcessorEditor.h"
 
 #include "engine/FactoryPrograms.h"
+#include "engine/JsonText.h"
 #include "engine/Parameters.h"
 #include "engine/StatePersistence.h"
 #include "engine/UserShapeStore.h"
@@ -393,7 +394,9 @@ void VelmoraAudioProcessor::setCustomCurve (const juce::var& nodes, const juce::
     auto* record = new juce::DynamicObject();
     record->setProperty ("nodes", nodes);
     record->setProperty ("interp", step ? "step" : "smooth");
-    parameters.state.setProperty ("customCurve", juce::JSON::toString (juce::var (record), false, 15), nullptr);
+    // Such values as a caller's undefined or a method count as 0 above and are recorded as
+    // null, which counts the same: the record always reads back, and plays the same curve.
+    parameters.state.setProperty ("customCurve", JsonText::write (juce::var (record), false, 15), nullptr);
 }
 
 juce::var VelmoraAudioProcessor::getCustomCurve() const

@@ -4,7 +4,7 @@
 # corpus. Exits non-zero on any crash, sanitizer report or broken invariant, and names the
 # saved input that caused it.
 #
-#   VELMORA_FUZZ_SECONDS     how long each fuzzer runs (default 60)
+#   VELMORA_FUZZ_SECONDS     how long each fuzzer runs (default 50; five of them)
 #   VELMORA_ASAN_BUILD_DIR   the address-sanitizer build (default build-asan in the checkout)
 #
 # Replay a finding:  build-asan/tests/fuzz/velmora_state_fuzzer <file>
@@ -12,15 +12,17 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
 
 fuzz_build="$asan_build_dir"
-seconds="${VELMORA_FUZZ_SECONDS:-60}"
+seconds="${VELMORA_FUZZ_SECONDS:-50}"
 
 say() { printf 'velmora fuzz: %s\n' "$*"; }
 
 # The address-sanitizer build, shared with the sanitizer run of the test suite.
 configure_sanitized address "$fuzz_build"
-cmake --build "$fuzz_build" --parallel "$jobs" --target velmora_state_fuzzer velmora_curve_fuzzer
+cmake --build "$fuzz_build" --parallel "$jobs" --target velmora_state_fuzzer velmora_curve_fuzzer \
+    velmora_shapes_fuzzer velmora_resources_fuzzer velmora_native_fuzzer
 
-# name, longest input: a state blob is a few KB of XML; a curve is a short JSON text.
+# name, longest input: a state blob is a few KB of XML; a curve is a short JSON text; a shape
+# library runs to a few KB; a request path is short; native calls decode a few values per byte.
 run_fuzzer() {
     local name=$1 max_len=$2
     local exe="$fuzz_build/tests/fuzz/velmora_${name}_fuzzer"
@@ -57,4 +59,7 @@ run_fuzzer() {
 failed=0
 run_fuzzer state 16384 || failed=1
 run_fuzzer curve 4096 || failed=1
+run_fuzzer shapes 16384 || failed=1
+run_fuzzer resources 1024 || failed=1
+run_fuzzer native 4096 || failed=1
 exit "$failed"

@@ -41,11 +41,11 @@ TEST (PageResources, ServesTheFourFilesByTheirLastPathSegment)
         { "/index.js", library, "text/javascript" },
         { "/a/b/index.js", library, "text/javascript" },
         { "/js/juce/check_native_interop.js", interop, "text/javascript" },
-        { "/js/juce/check-native-interop.js", interop, "text/javascript" }, // a hyphen names the same resource
+        { "/js/juce/check-native-interop.js", {}, nullptr },              // not the file's name, whatever it compiles to
         { "/INDEX.HTML", {}, nullptr },                                   // names match exactly
         { "/favicon.ico", {}, nullptr },
         { "/style.css", {}, nullptr },
-        { "/index_html", page, "application/octet-stream" },                // the resource name itself, no known ending
+        { "/index_html", {}, nullptr },                                   // nor the page's compiled-in name
         { "/index.html/", page, "text/html" },
         { "/velmora.js/../../etc/passwd", {}, nullptr },
     };
@@ -76,8 +76,6 @@ TEST (PageResources, MimeTypeFollowsTheFileEndingInAnyCase)
     };
     for (const auto& [name, type] : cases)
         EXPECT_EQ (velmora::PageResources::mimeTypeFor (name), type) << name;
-
-    EXPECT_EQ (velmora::PageResources::resourceNameFor ("check-native.interop.js"), "check_native_interop_js");
 }
 } // namespace
 
