@@ -14,10 +14,10 @@ namespace
         return true;
     }
 
-    // A copy with every value JSON cannot hold replaced by null.
-    juce::var writable (const juce::var& value)
+    // A copy with every value JSON cannot hold, and everything nested too deep, as null.
+    juce::var writable (const juce::var& value, int depth)
     {
-        if (! isWritable (value))
+        if (! isWritable (value) || (value.isObject() && depth > maxDepth))
             return {};
 
         if (const auto* elements = value.getArray())
@@ -25,7 +25,7 @@ namespace
             juce::Array<juce::var> copy;
             copy.ensureStorageAllocated (elements->size());
             for (const auto& element : *elements)
-                copy.add (writable (element));
+                copy.add (writable (element, depth + 1));
             return copy;
         }
 
@@ -33,16 +33,50 @@ namespace
         {
             auto* copy = new juce::DynamicObject();
             for (const auto& property : object->getProperties())
-                copy->setProperty (property.name, writable (property.value));
+                copy->setProperty (property.name, writable (property.value, depth + 1));
             return copy;
         }
 
         return value;
     }
+
+    // Counts levels as the framework's parser meets them: not inside strings, which it also
+    // takes in single quotes.
+    bool nestsTooDeep (const juce::String& text)
+    {
+        int depth = 0;
+        juce::juce_wchar quote = 0;
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            if (quote != 0)
+            {
+                if (c == '\\' && ! p.isEmpty())
+                    p.getAndAdvance();
+                else if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '[' || c == '{')
+            {
+                if (++depth > maxDepth)
+                    return true;
+            }
+            else if ((c == ']' || c == '}') && depth > 0)
+                --depth;
+        }
+        return false;
+    }
 } // namespace
 
 juce::String write (const juce::var& value, bool allOnOneLine, int maxDecimalPlaces)
 {
-    return juce::JSON::toString (writable (value), allOnOneLine, maxDecimalPlaces);
+    return juce::JSON::toString (writable (value, 1), allOnOneLine, maxDecimalPlaces);
+}
+
+juce::var read (const juce::String& text)
+{
+    return nestsTooDeep (text) ? juce::var() : juce::JSON::parse (text);
 }
 } // namespace velmora::JsonText

@@ -56,7 +56,7 @@ juce::var getUserShapes()
 {
     const auto file = getUserShapesFile();
     if (file.existsAsFile())
-        if (auto parsed = juce::JSON::parse (readWholeFile (file)); parsed.isArray())
+        if (auto parsed = JsonText::read (readWholeFile (file)); parsed.isArray())
             return parsed;
     return juce::Array<juce::var>();
 }

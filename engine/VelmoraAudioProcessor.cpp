@@ -403,7 +403,7 @@ juce::var VelmoraAudioProcessor::getCustomCurve() const
 {
     const juce::ScopedLock held (stateLock);
     const auto& text = parameters.state.getProperty ("customCurve");
-    return text.isString() ? juce::JSON::parse (text.toString()) : juce::var();
+    return text.isString() ? JsonText::read (text.toString()) : juce::var();
 }
 
 juce::var VelmoraAudioProcessor::getShapeNodes (int index) const
@@ -510,7 +510,7 @@ void VelmoraAudioProcessor::setStateInformation (const void* data, int sizeInByt
     // that is playing.
     if (const auto& text = parameters.state.getProperty ("customCurve"); text.isString())
     {
-        const auto record = juce::JSON::parse (text.toString());
+        const auto record = JsonText::read (text.toString());
         setCustomCurve (record.getProperty ("nodes", juce::var()), record);
     }
 }

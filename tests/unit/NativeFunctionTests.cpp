@@ -216,5 +216,14 @@ TEST_F (NativeFunctionCalls, ValuesJsonCannotHoldAreStoredAsNull)
         EXPECT_EQ (json (read[0]["nodes"]), json (record["nodes"]));
         EXPECT_TRUE (read[1].isVoid());
     }
+
+    // Nesting far deeper than anything stored is cut to null where reading would refuse it.
+    juce::var deep = 0.5;
+    for (int i = 0; i < 100; ++i)
+        deep = Arguments { deep };
+    call ("setCustomCurve", { Arguments { pair (0.0, 1.0), pair (1.0, 0.5), deep }, object ({ { "interp", "step" } }) });
+    EXPECT_EQ (call ("getCustomCurve")["nodes"].size(), 3);
+    call ("setUserShapes", { juce::var (Arguments { deep, deep }) });
+    EXPECT_EQ (call ("getUserShapes").size(), 2);
 }
 } // namespace

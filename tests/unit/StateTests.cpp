@@ -247,6 +247,13 @@ TEST (State, LenientCasesStillRestore)
     EXPECT_FLOAT_EQ (c.getParameterState().getRawParameterValue ("mix")->load(), 0.5f);
     EXPECT_EQ (playedCustomTable (c), gate);
 
+    // Nor is a record nested far deeper than any curve, which the JSON parser would follow
+    // until the stack ran out.
+    restore (c, wrap ("<PARAMS customCurve=\"" + juce::String::repeatedString ("[", 1000000) + "\"><PARAM id=\"mix\" value=\"0.25\"/></PARAMS>"));
+    EXPECT_FLOAT_EQ (c.getParameterState().getRawParameterValue ("mix")->load(), 0.25f);
+    EXPECT_EQ (playedCustomTable (c), gate);
+    EXPECT_TRUE (c.getCustomCurve().isVoid());
+
     // A record without "interp" restores a smooth curve.
     VelmoraAudioProcessor d;
     restore (d, wrap (R"(<?xml version="1.0" encoding="UTF-8"?> <PARAMS customCurve="{&quot;nodes&quot;: [[0, 0], [0.5, 1], [1, 0]]}"/>)"));

@@ -1,11 +1,16 @@
 // The user's shape library file: shared by every instance, and never left damaged by a
 // failed or concurrent write. Each test points HOME at a folder of its own.
+#include "engine/UserShapeStore.h"
 #include "engine/VelmoraAudioProcessor.h"
 #include "tests/support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <random>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,6 +82,11 @@ TEST_F (UserShapes, AnythingButAnArrayReadsAsEmpty)
         ASSERT_TRUE (file().replaceWithText (content));
         EXPECT_EQ (json (p.getUserShapes()), "[]");
     }
+
+    // Nor is a file nested far deeper than any library, which the JSON parser would follow
+    // until the stack ran out.
+    ASSERT_TRUE (file().replaceWithText (juce::String::repeatedString ("[", 1000000)));
+    EXPECT_EQ (json (p.getUserShapes()), "[]");
 
     // A folder where the file should be is no file either.
     file().deleteFile();
@@ -165,4 +175,120 @@ TEST_F (UserShapes, TwoProcessesWritingAlwaysLeaveAWholeFile)
     EXPECT_GT (reads, 0);
     EXPECT_EQ (broken, 0);
     EXPECT_EQ (file().getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
+namespace
+{
+// A library of the size a user builds up: count shapes of 4 to 16 nodes each.
+juce::var realisticLibrary (int count, juce::uint32 seed)
+{
+    juce::Random random (seed);
+    juce::Array<juce::var> list;
+    for (int i = 0; i < count; ++i)
+    {
+        juce::Array<juce::var> nodes;
+        for (int n = 4 + random.nextInt (13), k = 0; k < n; ++k)
+            nodes.add (juce::Array<juce::var> { k / (n - 1.0), random.nextDouble() });
+        auto* shape = new juce::DynamicObject();
+        shape->setProperty ("nodes", nodes);
+        shape->setProperty ("interp", random.nextBool() ? "step" : "smooth");
+        list.add (shape);
+    }
+    return list;
+}
+
+juce::String bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block.toString();
+}
+} // namespace
+
+// A host killed while it saves (a crash, a user ending it) must leave the library whole: the
+// old text or the new one, never nothing, a part or a mix. A child process writes the new and
+// the old library in turn until it is killed at a random moment, the delays spread over a few
+// writes so the kills land at every stage of one. The temporary files the killed writers
+// leave behind must not disturb any later read or write.
+TEST_F (UserShapes, KillingTheWriterAtAnyMomentLeavesTheOldOrTheNewLibrary)
+{
+    constexpr int kills = 300;
+    const auto oldList = realisticLibrary (150, 1), newList = realisticLibrary (120, 2);
+
+    VelmoraAudioProcessor p;
+    ASSERT_TRUE (velmora::UserShapeStore::setUserShapes (newList));
+    const auto newText = bytesOf (file());
+    const auto writeStart = juce::Time::getMillisecondCounterHiRes();
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE (velmora::UserShapeStore::setUserShapes (oldList));
+    const double writeMs = (juce::Time::getMillisecondCounterHiRes() - writeStart) / 4.0;
+    const auto oldText = bytesOf (file());
+    ASSERT_NE (oldText, newText);
+    ASSERT_GT (oldText.length(), 50000);
+
+    // Most of a write goes to making the text; the rest (the temporary file written, synced
+    // and moved) is where a kill matters most, so every other kill aims at that part of the
+    // child's first write, the others anywhere in its first three.
+    const auto textStart = juce::Time::getMillisecondCounterHiRes();
+    for (int i = 0; i < 4; ++i)
+        ASSERT_GT (juce::JSON::toString (newList, false, 15).length(), 0);
+    const double textMs = (juce::Time::getMillisecondCounterHiRes() - textStart) / 4.0;
+    std::mt19937 random (7);
+    std::uniform_real_distribution<double> anywhere (0.0, 3.0 * writeMs), inTheFileWork (0.8 * textMs, 1.1 * writeMs);
+    int foundOld = 0, foundNew = 0, leftEmpty = 0, leftPart = 0, leftWhole = 0;
+    for (int kill = 0; kill < kills; ++kill)
+    {
+        int ready[2];
+        ASSERT_EQ (pipe (ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE (child, 0);
+        if (child == 0)
+        {
+            close (ready[0]);
+            // Once over, so the pages it shares with the parent are its own before the timing counts.
+            velmora::UserShapeStore::setUserShapes (oldList);
+            const char go = 1;
+            [[maybe_unused]] const auto written = write (ready[1], &go, 1);
+            // Bounded, should the parent be gone.
+            for (int i = 0; i < 10000; ++i)
+                velmora::UserShapeStore::setUserShapes (i % 2 == 0 ? newList : oldList);
+            _exit (0);
+        }
+        close (ready[1]);
+        char go = 0;
+        ASSERT_EQ (read (ready[0], &go, 1), 1);
+        close (ready[0]);
+        std::this_thread::sleep_for (std::chrono::duration<double, std::milli> (kill % 2 == 0 ? anywhere (random) : inTheFileWork (random)));
+        ASSERT_EQ (::kill (child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ (waitpid (child, &status, 0), child);
+        ASSERT_TRUE (WIFSIGNALED (status));
+
+        // The library, as the bytes on disk and as every instance reads it.
+        const auto text = bytesOf (file());
+        ASSERT_TRUE (text == oldText || text == newText)
+            << "after kill " << kill << " the library holds " << text.length() << " bytes: " << text.substring (0, 80);
+        (text == oldText ? foundOld : foundNew) += 1;
+        const auto read = json (p.getUserShapes());
+        ASSERT_EQ (read, json (text == oldText ? oldList : newList)) << "after kill " << kill;
+
+        // How far the killed write had got: its temporary file, if it left one.
+        for (const auto& left : file().getParentDirectory().findChildFiles (juce::File::findFiles, false,
+                                                                             "." + file().getFileName() + "." + juce::String (child) + ".*"))
+        {
+            const auto size = left.getSize();
+            (size == 0 ? leftEmpty : size == newText.length() || size == oldText.length() ? leftWhole : leftPart) += 1;
+        }
+    }
+
+    // Whatever the killed writers left beside the library, it still reads and writes.
+    const auto leftovers = file().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*") - 1;
+    EXPECT_TRUE (velmora::UserShapeStore::setUserShapes (newList));
+    EXPECT_EQ (bytesOf (file()), newText);
+    p.setUserShapes (oldList);
+    EXPECT_EQ (json (p.getUserShapes()), json (oldList));
+
+    std::printf ("%d kills, one write %.1f ms (its text %.1f ms): the library held the old text %d times and the new %d; the killed "
+                 "write had left its temporary file empty %d times, part-written %d, whole %d; %d files left beside it\n",
+                 kills, writeMs, textMs, foundOld, foundNew, leftEmpty, leftPart, leftWhole, leftovers);
 }
