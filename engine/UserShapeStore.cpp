@@ -9,6 +9,7 @@
 #endif
 
 #include <atomic>
+#include <cstring>
 
 namespace velmora::UserShapeStore
 {
@@ -41,7 +42,16 @@ namespace
         char chunk[8192];
         for (int n; (n = in.read (chunk, static_cast<int> (sizeof (chunk)))) > 0;)
             bytes.append (chunk, static_cast<size_t> (n));
-        return juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), static_cast<int> (bytes.getSize()));
+        // A text editor may have saved the file with a byte-order mark, which is no JSON: the
+        // library would read as empty, and the next save would write the shapes away.
+        const auto* text = static_cast<const char*> (bytes.getData());
+        auto size = bytes.getSize();
+        if (size >= 3 && std::memcmp (text, "\xef\xbb\xbf", 3) == 0)
+        {
+            text += 3;
+            size -= 3;
+        }
+        return juce::String::fromUTF8 (text, static_cast<int> (size));
     }
 } // namespace
 

@@ -94,6 +94,18 @@ TEST_F (UserShapes, AnythingButAnArrayReadsAsEmpty)
     EXPECT_EQ (json (p.getUserShapes()), "[]");
 }
 
+// Edited by hand and saved with a byte-order mark, as some editors do: still the library.
+TEST_F (UserShapes, FileWithAByteOrderMarkStillReads)
+{
+    VelmoraAudioProcessor p;
+    const juce::var list = juce::Array<juce::var> { shape (0.5), shape (0.75, "step") };
+    ASSERT_TRUE (file().getParentDirectory().createDirectory());
+    juce::MemoryBlock bytes ("\xef\xbb\xbf", 3);
+    bytes.append (juce::JSON::toString (list).toRawUTF8(), juce::JSON::toString (list).getNumBytesAsUTF8());
+    ASSERT_TRUE (file().replaceWithData (bytes.getData(), bytes.getSize()));
+    EXPECT_EQ (json (p.getUserShapes()), json (list));
+}
+
 TEST_F (UserShapes, NonArrayWriteIsStoredButReadsAsEmpty)
 {
     VelmoraAudioProcessor p;
