@@ -130,7 +130,7 @@ TEST_F (NativeFunctionCalls, TooFewArgumentsOrNodesLeaveTheCurveAlone)
 
     const Arguments ignored[] {
         {},
-        { Arguments { pair (0.0, 1.0), pair (1.0, 0.0) } },             // nodes without options
+        { juce::var (Arguments { pair (0.0, 1.0), pair (1.0, 0.0) }) }, // nodes without options (a var: clang takes a bare list as a copy)
         { Arguments { pair (0.3, 0.3) }, object ({ { "interp", "smooth" } }) }, // one node
         { juce::var ("not nodes"), object ({}) },
     };

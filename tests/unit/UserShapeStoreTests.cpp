@@ -224,7 +224,15 @@ juce::String bytesOf (const juce::File& file)
 // leave behind must not disturb any later read or write.
 TEST_F (UserShapes, KillingTheWriterAtAnyMomentLeavesTheOldOrTheNewLibrary)
 {
+    // Under AddressSanitizer each fork and write costs several times as much; the release
+    // build makes the few hundred kills, the sanitizer build a third of them.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int kills = 100;
+#elif defined(__has_feature)
+    constexpr int kills = __has_feature (address_sanitizer) ? 100 : 300;
+#else
     constexpr int kills = 300;
+#endif
     const auto oldList = realisticLibrary (150, 1), newList = realisticLibrary (120, 2);
 
     VelmoraAudioProcessor p;
