@@ -218,7 +218,7 @@ juce::String bytesOf (const juce::File& file)
 } // namespace
 
 // A host killed while it saves (a crash, a user ending it) must leave the library whole: the
-// old text or the new one, never nothing, a part or a mix. A child process writes the new and
+// old text or the new one, never nothing, a piece or a mix. A child process writes the new and
 // the old library in turn until it is killed at a random moment, the delays spread over a few
 // writes so the kills land at every stage of one. The temporary files the killed writers
 // leave behind must not disturb any later read or write.
@@ -247,7 +247,7 @@ TEST_F (UserShapes, KillingTheWriterAtAnyMomentLeavesTheOldOrTheNewLibrary)
     ASSERT_GT (oldText.length(), 50000);
 
     // Most of a write goes to making the text; the rest (the temporary file written, synced
-    // and moved) is where a kill matters most, so every other kill aims at that part of the
+    // and moved) is where a kill matters most, so every other kill aims at that stretch of the
     // child's first write, the others anywhere in its first three.
     const auto textStart = juce::Time::getMillisecondCounterHiRes();
     for (int i = 0; i < 4; ++i)
@@ -309,6 +309,6 @@ TEST_F (UserShapes, KillingTheWriterAtAnyMomentLeavesTheOldOrTheNewLibrary)
     EXPECT_EQ (json (p.getUserShapes()), json (oldList));
 
     std::printf ("%d kills, one write %.1f ms (its text %.1f ms): the library held the old text %d times and the new %d; the killed "
-                 "write had left its temporary file empty %d times, part-written %d, whole %d; %d files left beside it\n",
+                 "write had left its temporary file empty %d times, half-written %d, whole %d; %d files left beside it\n",
                  kills, writeMs, textMs, foundOld, foundNew, leftEmpty, leftPart, leftWhole, leftovers);
 }
