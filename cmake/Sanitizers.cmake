@@ -25,8 +25,11 @@ else()
     message(FATAL_ERROR "VELMORA_SANITIZE must be empty, 'address' or 'thread', not '${VELMORA_SANITIZE}'")
 endif()
 
-add_compile_options(${velmora_sanitizer_flags} -fno-omit-frame-pointer -g)
-add_link_options(${velmora_sanitizer_flags})
+# Line tables are all a sanitizer's stack needs; full debug information would make every
+# object several times larger. lld links the instrumented bundles in seconds where the
+# system linker takes minutes.
+add_compile_options(${velmora_sanitizer_flags} -fno-omit-frame-pointer -gline-tables-only)
+add_link_options(${velmora_sanitizer_flags} -fuse-ld=lld)
 # JUCE's own leak detector stays off: LeakSanitizer does that job without static-destructor
 # assertions.
 add_compile_definitions(JUCE_CHECK_MEMORY_LEAKS=0)

@@ -28,7 +28,7 @@ build_packages=(
 )
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick
-    lilv-utils liblilv-dev sox clang libclang-rt-14-dev chromium
+    lilv-utils liblilv-dev sox clang libclang-rt-14-dev lld chromium
     # A font with the full-width plus of the page's save button, for faithful screenshots.
     fonts-droid-fallback
     # Ardour 7, run headless, renders through the VST3 and LV2 builds as a DAW does.
