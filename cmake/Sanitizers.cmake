@@ -8,6 +8,17 @@
 set(VELMORA_SANITIZE "" CACHE STRING "Sanitizer build: empty, 'address' (ASan, LSan, UBSan) or 'thread' (TSan)")
 set_property(CACHE VELMORA_SANITIZE PROPERTY STRINGS "" address thread)
 
+# JUCE embeds HarfBuzz, a font shaping engine none of velmora's inputs reach; instrumented it
+# is the slowest file of the build by far, so it is compiled without the sanitizers (their
+# runtimes work with uninstrumented code). Called in every directory whose targets compile
+# JUCE's module sources.
+function(velmora_uninstrumented_third_party)
+    if(VELMORA_SANITIZE)
+        set_source_files_properties("${VELMORA_JUCE_DIR}/modules/juce_graphics/juce_graphics_Harfbuzz.cpp"
+            PROPERTIES COMPILE_OPTIONS "-fno-sanitize=all")
+    endif()
+endfunction()
+
 if(NOT VELMORA_SANITIZE)
     return()
 endif()
