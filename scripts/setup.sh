@@ -146,14 +146,23 @@ fetch_vst3sdk() {
 }
 
 # Our fixes to the JUCE tree, each a patch in scripts/patches with a note on why, applied in
-# name order. A patch that already applies in reverse is in place and skipped.
+# name order. The tree lists the patches it has taken, because a patch followed by another to
+# the same lines no longer applies in reverse and would otherwise be applied twice. A tree
+# patched before that list existed counts a patch that applies in reverse as in place.
 patch_juce() {
-    local p
+    local p name applied="$deps/juce/.velmora-patches"
+    touch "$applied"
     for p in "$root"/scripts/patches/juce-*.patch; do
-        patch -d "$deps/juce" -p1 -R --dry-run -s -f <"$p" >/dev/null 2>&1 && continue
-        patch -d "$deps/juce" -p1 -s -f <"$p" >/dev/null \
-            || fail "could not apply $(basename "$p") to $deps/juce; delete that folder and run again"
-        say "applied $(basename "$p")"
+        name=$(basename "$p")
+        grep -qxF "$name" "$applied" && continue
+        if ! patch -d "$deps/juce" -p1 -R --dry-run -s -f <"$p" >/dev/null 2>&1; then
+            # Tried first, so a patch that does not fit leaves the tree as it was.
+            patch -d "$deps/juce" -p1 --dry-run -s -f <"$p" >/dev/null 2>&1 \
+                || fail "could not apply $name to $deps/juce; delete that folder and run again"
+            patch -d "$deps/juce" -p1 -s -f <"$p" >/dev/null
+            say "applied $name"
+        fi
+        echo "$name" >>"$applied"
     done
 }
 

@@ -71,7 +71,9 @@ void fill (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int64_t pos
 // pass for nothing.
 TEST (RealtimeHooks, CountAllocationsAndLocksOnlyWhileWatching)
 {
+    // Through volatile pointers: clang may leave out a new and delete pair it can see whole.
     static int* volatile escaped = nullptr;
+    static std::aligned_storage_t<64, 64>* volatile alignedEscaped = nullptr;
     std::mutex mutex;
     juce::CriticalSection section;
 
@@ -79,8 +81,8 @@ TEST (RealtimeHooks, CountAllocationsAndLocksOnlyWhileWatching)
     {
         escaped = new int (1);
         delete escaped;
-        auto* aligned = new std::aligned_storage_t<64, 64>;
-        delete aligned;
+        alignedEscaped = new std::aligned_storage_t<64, 64>;
+        delete alignedEscaped;
         mutex.lock();
         mutex.unlock();
         const juce::ScopedLock held (section);

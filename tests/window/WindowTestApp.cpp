@@ -30,6 +30,7 @@ public:
             for (auto& argument : arguments)
                 argv.push_back (const_cast<char*> (argument.toRawUTF8()));
             int argc = static_cast<int> (argv.size());
+            argv.push_back (nullptr); // GoogleTest moves the list's end marker along with it
             ::testing::InitGoogleTest (&argc, argv.data());
             const int status = RUN_ALL_TESTS();
             juce::MessageManager::callAsync ([status]

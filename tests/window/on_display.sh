@@ -8,4 +8,8 @@ mkdir -p "${VELMORA_ARTEFACT_DIR:-.}"
 export HOME
 HOME=$(mktemp -d "${TMPDIR:-/tmp}/velmora-window-home.XXXXXX")
 trap 'rm -rf "$HOME"' EXIT
+# In the address-sanitizer build, leaks go unchecked in windowed programs: GTK and WebKit keep
+# allocations for the life of the process, some in libraries unloaded before the check runs,
+# which LeakSanitizer cannot tell from leaks. The headless runs of the same code check them.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 exec xvfb-run -a -s "-screen 0 1700x900x24 -nolisten tcp" "$@"
