@@ -5,6 +5,7 @@
 // VELMORA_TORTURE_SCALE scales the number of openings.
 #include "WindowTestApp.h"
 #include "tests/host/TortureScript.h"
+#include "tests/support/LoadedPlugin.h"
 
 #include <gtest/gtest.h>
 
@@ -62,12 +63,7 @@ TEST (HostedEditorTorture, OpenedAndClosedAHundredTimesWhileAudioRuns)
     onMessageThread ([&]
     {
         juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, VELMORA_VST3_BUNDLE);
-        if (found.isEmpty())
-            return;
-        juce::String error;
-        plugin = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+        plugin = velmora::test::loadBundle (format, VELMORA_VST3_BUNDLE, 48000.0, 512);
         if (plugin != nullptr)
             plugin->prepareToPlay (48000.0, 512);
     });

@@ -2,6 +2,7 @@
 // loaded into the same host as the reference: what a plug-in validator does with it, the
 // parameters the host can automate, and the audio against the VST3's under the same transport.
 #include "tests/host/RollingTransport.h"
+#include "tests/support/LoadedPlugin.h"
 #include "tests/support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -11,19 +12,11 @@
 
 namespace
 {
+using velmora::test::findParameter;
+using velmora::test::loadBundle;
+
 const juce::File lv2Bundle { VELMORA_LV2_BUNDLE };
 const juce::File vst3Bundle { VELMORA_VST3_BUNDLE };
-
-std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormat& format, const juce::File& bundle,
-                                                 double sampleRate, int blockSize)
-{
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, bundle.getFullPathName());
-    if (found.size() != 1)
-        return nullptr;
-    juce::String error;
-    return format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
-}
 
 class HostedLv2 : public ::testing::Test
 {
@@ -32,14 +25,6 @@ protected:
     velmora::test::TemporaryHome home;
     juce::LV2PluginFormat format;
 };
-
-juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
-{
-    for (auto* p : plugin.getParameters())
-        if (p->getName (100) == name)
-            return p;
-    return nullptr;
-}
 
 struct Setting { const char* name; const char* text; };
 
@@ -55,7 +40,7 @@ std::vector<float> play (juce::AudioPluginInstance& plugin, const std::vector<Se
     plugin.prepareToPlay (48000.0, blockSize);
     for (const auto& s : settings)
     {
-        auto* p = parameterNamed (plugin, s.name);
+        auto* p = findParameter (plugin, s.name);
         if (p == nullptr)
             return {};
         p->setValueNotifyingHost (p->getValueForText (s.text));
@@ -89,7 +74,7 @@ std::vector<float> play (juce::AudioPluginInstance& plugin, const std::vector<Se
 // velmora's first block used to read through them.
 TEST_F (HostedLv2, ValidatorsFirstBlockWithTheDefaultLayout)
 {
-    auto plugin = load (format, lv2Bundle, 44100.0, 64);
+    auto plugin = loadBundle (format, lv2Bundle.getFullPathName(), 44100.0, 64);
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (44100.0, 64);
 
@@ -113,7 +98,7 @@ TEST_F (HostedLv2, ValidatorsFirstBlockWithTheDefaultLayout)
 // their choices and the lookahead's range in milliseconds.
 TEST_F (HostedLv2, ParametersAreAutomatable)
 {
-    auto plugin = load (format, lv2Bundle, 48000.0, 512);
+    auto plugin = loadBundle (format, lv2Bundle.getFullPathName(), 48000.0, 512);
     ASSERT_NE (plugin, nullptr);
 
     struct Expected { const char* name; const char* defaultText; };
@@ -125,7 +110,7 @@ TEST_F (HostedLv2, ParametersAreAutomatable)
     for (const auto& e : expected)
     {
         SCOPED_TRACE (e.name);
-        auto* p = parameterNamed (*plugin, e.name);
+        auto* p = findParameter (*plugin, e.name);
         ASSERT_NE (p, nullptr);
         EXPECT_TRUE (p->isAutomatable());
         if (e.defaultText != nullptr)
@@ -133,9 +118,9 @@ TEST_F (HostedLv2, ParametersAreAutomatable)
             EXPECT_EQ (p->getCurrentValueAsText(), e.defaultText);
         }
     }
-    auto* curve = parameterNamed (*plugin, "Curve");
+    auto* curve = findParameter (*plugin, "Curve");
     EXPECT_EQ (curve->getText (1.0f, 100), "Custom");
-    auto* lookahead = parameterNamed (*plugin, "Lookahead");
+    auto* lookahead = findParameter (*plugin, "Lookahead");
     EXPECT_EQ (lookahead->getText (1.0f, 100).getFloatValue(), 12.0f);
 }
 
@@ -143,9 +128,9 @@ TEST_F (HostedLv2, ParametersAreAutomatable)
 // host sends the LV2 the song position as time:beat.
 TEST_F (HostedLv2, FollowsTheTransportAndItsParametersLikeTheVst3)
 {
-    auto lv2 = load (format, lv2Bundle, 48000.0, 480);
+    auto lv2 = loadBundle (format, lv2Bundle.getFullPathName(), 48000.0, 480);
     juce::VST3PluginFormat vst3Format;
-    auto vst3 = load (vst3Format, vst3Bundle, 48000.0, 480);
+    auto vst3 = loadBundle (vst3Format, vst3Bundle.getFullPathName(), 48000.0, 480);
     ASSERT_NE (lv2, nullptr);
     ASSERT_NE (vst3, nullptr);
 

@@ -10,6 +10,7 @@
 // The block script is seeded (VELMORA_TORTURE_SEED replays a failure; the seed and the case
 // are printed with it); VELMORA_TORTURE_SCALE scales its length, e.g. for a sanitizer build.
 #include "tests/host/TortureScript.h"
+#include "tests/support/LoadedPlugin.h"
 #include "tests/support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -37,24 +38,11 @@ struct Format
     juce::File bundle;
 };
 
-std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormat& format, const juce::File& bundle,
-                                                 double sampleRate, int blockSize)
-{
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, bundle.getFullPathName());
-    if (found.size() != 1)
-        return nullptr;
-    juce::String error;
-    return format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
-}
-
 std::array<juce::AudioProcessorParameter*, numParameters> findParameters (juce::AudioPluginInstance& plugin)
 {
     std::array<juce::AudioProcessorParameter*, numParameters> found {};
     for (int i = 0; i < numParameters; ++i)
-        for (auto* p : plugin.getParameters())
-            if (p->getName (100) == parameterNames[i])
-                found[static_cast<size_t> (i)] = p;
+        found[static_cast<size_t> (i)] = velmora::test::findParameter (plugin, parameterNames[i]);
     return found;
 }
 
@@ -413,7 +401,7 @@ void torture (const Format& f, int formatIndex)
     const auto start = std::chrono::steady_clock::now();
 
     auto format = f.create();
-    auto plugin = load (*format, f.bundle, 48000.0, 512);
+    auto plugin = velmora::test::loadBundle (*format, f.bundle.getFullPathName(), 48000.0, 512);
     ASSERT_NE (plugin, nullptr) << f.bundle.getFullPathName();
     for (auto* p : findParameters (*plugin))
         ASSERT_NE (p, nullptr);
@@ -447,8 +435,8 @@ void torture (const Format& f, int formatIndex)
         SCOPED_TRACE (std::string (f.name) + ", " + seedNote + ", steady: " + steady.name);
         if (steady.layout.stereo == false && ! switchesLayouts)
             continue;
-        auto maker = load (*format, f.bundle, 48000.0, 512);
-        auto freshPlugin = load (*format, f.bundle, 48000.0, 512);
+        auto maker = velmora::test::loadBundle (*format, f.bundle.getFullPathName(), 48000.0, 512);
+        auto freshPlugin = velmora::test::loadBundle (*format, f.bundle.getFullPathName(), 48000.0, 512);
         ASSERT_NE (maker, nullptr);
         ASSERT_NE (freshPlugin, nullptr);
         const auto state = steadyState (*maker, steady, switchesLayouts);
@@ -489,7 +477,7 @@ void longerBlocksThanPrepared (const Format& f)
     std::vector<float> outputs[2];
     for (const int preparedFor : { blockSize, prepared })
     {
-        auto plugin = load (*format, f.bundle, 48000.0, preparedFor);
+        auto plugin = velmora::test::loadBundle (*format, f.bundle.getFullPathName(), 48000.0, preparedFor);
         ASSERT_NE (plugin, nullptr);
         ScriptedTransport transport;
         plugin->setPlayHead (&transport);

@@ -3,6 +3,7 @@
 // proves it is live by round trips: host automation lights an option on the page, and a click
 // on the page changes the parameter the host sees.
 #include "WindowTestApp.h"
+#include "tests/support/LoadedPlugin.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -21,17 +22,10 @@ TEST (HostedWindow, PageOpensAndTalksBothWays)
     onMessageThread ([&]
     {
         juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, VELMORA_VST3_BUNDLE);
-        if (found.isEmpty())
-            return;
-        juce::String error;
-        plugin = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+        plugin = velmora::test::loadBundle (format, VELMORA_VST3_BUNDLE, 48000.0, 512);
         if (plugin == nullptr)
             return;
-        for (auto* p : plugin->getParameters())
-            if (p->getName (100) == "Rate")
-                rate = p;
+        rate = velmora::test::findParameter (*plugin, "Rate");
         editor.reset (plugin->createEditorIfNeeded());
         if (editor == nullptr)
             return;

@@ -5,6 +5,7 @@
 #include "WindowTestApp.h"
 #include "tests/host/RollingTransport.h"
 #include "tests/memory/ProcessMemory.h"
+#include "tests/support/LoadedPlugin.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -115,17 +116,10 @@ TEST (EditorMemory, OneInstanceWithAndWithoutItsWindow)
     onMessageThread ([&]
     {
         juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, VELMORA_VST3_BUNDLE);
-        if (found.isEmpty())
-            return;
-        juce::String error;
-        plugin = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+        plugin = velmora::test::loadBundle (format, VELMORA_VST3_BUNDLE, 48000.0, 512);
         if (plugin == nullptr)
             return;
-        for (auto* p : plugin->getParameters())
-            if (p->getName (100) == "Rate")
-                rate = p;
+        rate = velmora::test::findParameter (*plugin, "Rate");
         plugin->prepareToPlay (48000.0, 512);
     });
     ASSERT_NE (plugin, nullptr);
