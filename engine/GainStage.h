@@ -73,11 +73,14 @@ struct GainStage
     // curve is read from a table over sqrt(r), where it is smooth enough for linear
     // interpolation to stay within float rounding of the formula. It reaches 1.3 at
     // r = levelFactorCeilingRatio and stays there.
-    float levelFactorTarget() const noexcept
+    float levelFactorTarget() const noexcept { return levelFactorTargetFor (levelFast, levelSlow); }
+
+    // The same for any pair of envelope values, so a block's targets can be read in one pass.
+    float levelFactorTargetFor (float fast, float slow) const noexcept
     {
-        if (levelSlow <= 0.0001f)
+        if (slow <= 0.0001f)
             return 1.0f;
-        const float r = std::max (levelFast / levelSlow, 0.0001f);
+        const float r = std::max (fast / slow, 0.0001f);
         if (r >= levelFactorCeilingRatio)
             return 1.3f;
         // The position and the blend in double, so the result stays within a float step.
@@ -100,10 +103,18 @@ struct GainStage
 
     // Per sample: the level factor rises fast (0.8 ms) and falls the slower the deeper it
     // falls (60 ms near 1, 420 ms from 0.6 down); the rise coefficient is the larger, as above.
-    void followLevelFactor (float f) noexcept
+    void followLevelFactor (float f) noexcept { followLevelFactor (f, levelFactorFallCoeff (f)); }
+
+    // The fall coefficient for target f, apart from the recurrence so a block's can be
+    // computed in one pass.
+    float levelFactorFallCoeff (float f) const noexcept
     {
         const float w = clampUnit (2.5f * (1.0f - f));
-        const float fallCoeff = factorFallCoeff + (factorSlowFallCoeff - factorFallCoeff) * w;
+        return factorFallCoeff + (factorSlowFallCoeff - factorFallCoeff) * w;
+    }
+
+    void followLevelFactor (float f, float fallCoeff) noexcept
+    {
         const float step = f - levelFactor;
         levelFactor += std::max (step * fastAttackCoeff, step * fallCoeff);
     }

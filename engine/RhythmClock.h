@@ -62,10 +62,12 @@ struct RhythmClock
 
     // SYNC, per sample: the cycle phase (without nudge, for the display) at the current
     // pair phase.
-    double syncCyclePhase() const noexcept
+    double syncCyclePhase() const noexcept { return syncCyclePhaseAt (pairPhase); }
+
+    // The same at any pair phase, so a block's phases can be turned into positions in one pass.
+    double syncCyclePhaseAt (double pair) const noexcept
     {
-        return pairPhase < swingSplit ? pairPhase / swingSplit
-                                      : (pairPhase - swingSplit) / (1.0 - swingSplit);
+        return pair < swingSplit ? pair / swingSplit : (pair - swingSplit) / (1.0 - swingSplit);
     }
 
     // SYNC, per sample: where the curve is read for a cycle phase; nudge reads further on.

@@ -16,107 +16,6 @@ bool isMonoOrStereo (const juce::AudioChannelSet& set)
 {
     return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
 }
-
-// A detector level far above any real signal; an infinite input is held here so the
-// followers stay finite.
-constexpr float maxDetectorLevel = 1.0e6f;
-
-// A note-on with a velocity above 0, read from the raw bytes so nothing is allocated.
-int noteOnVelocity (const juce::MidiMessageMetadata& event) noexcept
-{
-    if (event.numBytes >= 3 && (event.data[0] & 0xf0) == 0x90)
-        return event.data[2];
-    return 0;
-}
-struct SampleLoopInput
-{
-    const float* detectorLeft;   // the detector's channels (both the same for a mono detector)
-    const float* detectorRight;
-    int numSamples;
-    const float* curve;
-    bool dynamicOn;
-    const juce::MidiBuffer& midi;
-};
-
-// The per-sample part of a block: every sample's gain, from the detector level, the triggers,
-// the dynamic factor and the curve, and, while capturing, the display bin of each sample.
-// One instance per trigger mode and capture state keeps their branches out of the loop. It
-// works on copies of the stages, so their running values stay in registers, and stores them
-// back at the end.
-template <int mode, bool capturing>
-void computeGains (const SampleLoopInput& in, RhythmClock& clockState, Triggers& triggerState,
-                   GainStage& gainState, float* gains, unsigned char* captureBins)
-{
-    auto clock = clockState;
-    auto triggers = triggerState;
-    auto stage = gainState;
-    const auto smoothingCoeff = static_cast<float> (stage.gainSmoothingCoeff);
-    auto midiEvent = in.midi.cbegin();
-    const auto midiEnd = in.midi.cend();
-    double displayPhase = 0.0;
-
-    for (int i = 0; i < in.numSamples; ++i)
-    {
-        // Detector level: the loudest detector channel. A NaN never wins the comparison.
-        const float k = in.detectorLeft == nullptr
-                          ? 0.0f
-                          : std::min (std::max (std::max (0.0f, std::abs (in.detectorLeft[i])), std::abs (in.detectorRight[i])),
-                                      maxDetectorLevel);
-
-        // Triggers restart the one-shot before this sample reads the curve.
-        if constexpr (mode == triggerMidi)
-        {
-            for (; midiEvent != midiEnd && (*midiEvent).samplePosition <= i; ++midiEvent)
-            {
-                if (const int velocity = noteOnVelocity (*midiEvent); velocity > 0)
-                {
-                    clock.restartCycle();
-                    triggers.takeVelocity (velocity);
-                }
-            }
-        }
-        else if constexpr (mode == triggerAudio)
-        {
-            if (triggers.detectTransient (k))
-                clock.restartCycle();
-        }
-
-        // Dynamic mode: the level followers always run, so switching it on is seamless.
-        stage.followLevel (k);
-        stage.followLevelFactor (stage.levelFactorTarget());
-        stage.dynamicFactor = in.dynamicOn ? clampTo (mode == triggerMidi ? triggers.velocityFactor : stage.levelFactor, 0.0f, 1.5f)
-                                           : 1.0f;
-
-        // The curve value at this sample's place in the cycle; an idle one-shot does not duck.
-        float d = 1.0f;
-        if constexpr (mode == triggerSync)
-        {
-            displayPhase = clock.syncCyclePhase();
-            d = readCurve (in.curve, clock.syncCurvePosition (displayPhase));
-            clock.advanceSync();
-        }
-        else if (clock.cycleIdle)
-        {
-            displayPhase = clock.oneShotDisplayPhase();
-        }
-        else
-        {
-            displayPhase = clock.advanceOneShot();
-            d = readCurve (in.curve, static_cast<float> (displayPhase));
-        }
-
-        // This sample's gain.
-        const float g = stage.nextGain (d, smoothingCoeff);
-        gains[i] = g;
-
-        if constexpr (capturing)
-            captureBins[i] = LiveCapture::binFor (displayPhase);
-    }
-
-    clockState = clock;
-    triggerState = triggers;
-    gainState = stage;
-}
 } // namespace
 
 juce::AudioProcessor::BusesProperties VelmoraAudioProcessor::makeBuses()
@@ -322,12 +221,10 @@ void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (capturing)
         liveCapture.decay (numSamples, clock.sampleRate);
 
-    const SampleLoopInput input { detector[0], numDetector > 1 ? detector[1] : detector[0], numSamples,
-                                  activeCurve.load (std::memory_order_relaxed), dynamicOn, midi };
-    const auto run = mode == triggerMidi  ? (capturing ? &computeGains<triggerMidi, true>  : &computeGains<triggerMidi, false>)
-                   : mode == triggerAudio ? (capturing ? &computeGains<triggerAudio, true> : &computeGains<triggerAudio, false>)
-                                          : (capturing ? &computeGains<triggerSync, true>  : &computeGains<triggerSync, false>);
-    run (input, clock, triggers, gainStage, gainBuffer.data(), captureBins.data());
+    const BlockGainInput input { detector[0], numDetector > 1 ? detector[1] : detector[0], numSamples,
+                                 activeCurve.load (std::memory_order_relaxed), dynamicOn, midi };
+    computeBlockGains (mode, capturing, input, clock, triggers, gainStage, gainScratch, gainBuffer.data(),
+                       captureBins.data());
 
     // The display records the undelayed input with the gains the output gives each band.
     if (capturing)

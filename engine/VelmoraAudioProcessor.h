@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BlockGains.h"
 #include "engine/CurveLibrary.h"
 #include "engine/CustomCurveExchange.h"
 #include "engine/GainStage.h"
@@ -123,6 +124,7 @@ private:
     std::atomic<const float*> activeCurve { nullptr };       // the curve table in use, 2048 entries
     std::atomic<bool> sidechainConnected { false };
     std::vector<float> gainBuffer;                           // the gain of every sample of the block
+    velmora::BlockGainScratch gainScratch;                   // the gain computation's working values
     std::vector<unsigned char> captureBins;                  // the display bin of every sample
 
     // Hosts save and restore state on threads of their own while the page edits the custom

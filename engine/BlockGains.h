@@ -1,0 +1,43 @@
+#pragma once
+
+#include "engine/GainStage.h"
+#include "engine/RhythmClock.h"
+#include "engine/Triggers.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace velmora
+{
+// What one block's gains are computed from.
+struct BlockGainInput
+{
+    const float* detectorLeft;   // the detector's channels (both the same for a mono detector,
+    const float* detectorRight;  // both null without one)
+    int numSamples;
+    const float* curve;          // the curve table in use, or null for no ducking
+    bool dynamicOn;
+    const juce::MidiBuffer& midi;
+};
+
+// Room for one chunk of a block's intermediate values, kept with the processor so the audio
+// thread never allocates for it.
+struct BlockGainScratch
+{
+    static constexpr int chunk = 64;
+
+    float fast[chunk];       // the level followers after each sample
+    float slow[chunk];
+    float velocity[chunk];   // MIDI: the depth factor of the last note-on
+    double phase[chunk];     // SYNC: the pair phase; MIDI/AUDIO: the one-shot's phase
+    bool idle[chunk];        // MIDI/AUDIO: no cycle is running
+    float target[chunk];     // the level factor's target and fall coefficient
+    float fall[chunk];
+    float curve[chunk];      // the curve's value
+};
+
+// Every sample's gain for one block, in place of the stages' running values, and while
+// capturing, each sample's display bin. See BlockGains.cpp for how the work is divided.
+void computeBlockGains (int triggerMode, bool capturing, const BlockGainInput& input, RhythmClock& clock,
+                        Triggers& triggers, GainStage& stage, BlockGainScratch& scratch, float* gains,
+                        unsigned char* captureBins) noexcept;
+} // namespace velmora
