@@ -272,7 +272,10 @@ void VelmoraAudioProcessor::setCustomCurve (const juce::var& nodes, const juce::
         }
     }
 
-    const bool step = options.isObject() && options.getProperty ("interp", "smooth").toString() == "step";
+    // Only the text "step" makes a gate; no other value is turned into text, since a
+    // caller's not-a-number has no text form.
+    const auto interp = options.isObject() ? options.getProperty ("interp", {}) : juce::var();
+    const bool step = interp.isString() && interp.toString() == "step";
     if (list.size() < 2)
         return;
 

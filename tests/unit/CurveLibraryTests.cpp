@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 using velmora::CurveNode;
@@ -179,6 +181,8 @@ TEST (CustomCurve, OnlyExactlyStepSelectsTheGate)
         { "\"STEP\"", interp ("STEP"), false },
         { "\"smooth\"", interp ("smooth"), false },
         { "no interp", noInterp, false },
+        { "a number", interp (1.0), false },
+        { "not a number, which has no text form", interp (std::numeric_limits<double>::quiet_NaN()), false },
         { "not an object", juce::var ("step"), false },
         { "void", juce::var(), false },
     };
