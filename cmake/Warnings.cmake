@@ -4,9 +4,11 @@ set(VELMORA_WARNING_FLAGS
     -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wnon-virtual-dtor
     -Woverloaded-virtual -Wcast-align -Wunused)
 
-# The engine never reads errno, and without it sqrt and friends compile to single
-# instructions; results are the same.
-set(VELMORA_CODEGEN_FLAGS -fno-math-errno)
+# The engine never reads errno or the floating-point exception flags. Without errno, sqrt and
+# friends compile to single instructions; without trapping math, the compiler may compute both
+# sides of a selection, which lets it work on several samples at once. No contraction into
+# fused multiply-adds, so every processor rounds every step alike. Results are the same.
+set(VELMORA_CODEGEN_FLAGS -fno-math-errno -fno-trapping-math -ffp-contract=off)
 
 function(velmora_enable_warnings target)
     get_target_property(sources ${target} SOURCES)

@@ -19,20 +19,27 @@ struct BlockGainInput
     const juce::MidiBuffer& midi;
 };
 
-// Room for one chunk of a block's intermediate values, kept with the processor so the audio
-// thread never allocates for it.
+// Room for two chunks of a block's intermediate values (one being filled while the other is
+// used up), kept with the processor so the audio thread never allocates for them.
 struct BlockGainScratch
 {
-    static constexpr int chunk = 64;
+    static constexpr int chunk = 16;
 
-    float fast[chunk];       // the level followers after each sample
-    float slow[chunk];
-    float velocity[chunk];   // MIDI: the depth factor of the last note-on
-    double phase[chunk];     // SYNC: the pair phase; MIDI/AUDIO: the one-shot's phase
-    bool idle[chunk];        // MIDI/AUDIO: no cycle is running
-    float target[chunk];     // the level factor's target and fall coefficient
-    float fall[chunk];
-    float curve[chunk];      // the curve's value
+    struct Chunk
+    {
+        float fast[chunk];        // the level followers after each sample
+        float slow[chunk];
+        float velocity[chunk];    // MIDI: the depth factor of the last note-on
+        double phase[chunk];      // SYNC: the pair phase; MIDI/AUDIO: the one-shot's phase
+        bool idle[chunk];         // MIDI/AUDIO: no cycle is running
+        double display[chunk];    // the phase the display shows
+        float position[chunk];    // where the curve is read
+        float target[chunk];      // the level factor's target and fall coefficient
+        float fall[chunk];
+        float curve[chunk];       // the curve's value
+    };
+
+    Chunk chunks[2];
 };
 
 // Every sample's gain for one block, in place of the stages' running values, and while

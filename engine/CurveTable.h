@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 
 namespace velmora
@@ -25,5 +26,33 @@ inline float readCurve (const float* table, float x) noexcept
     const int i = whole & curveTableMask;
     const int j = (i + 1) & curveTableMask;
     return table[i] + (u - static_cast<float> (whole)) * (table[j] - table[i]);
+}
+// readCurve for a run of positions, with the same arithmetic for each, in a form the compiler
+// can work on several at once (all but the table reads themselves). The table must exist.
+inline void readCurve (const float* table, const float* positions, float* values, int n) noexcept
+{
+    constexpr int piece = 16;
+    int first[piece], second[piece];
+    float fraction[piece], a[piece], b[piece];
+
+    for (int start = 0; start < n; start += piece)
+    {
+        const int m = std::min (piece, n - start);
+        for (int j = 0; j < m; ++j)
+        {
+            const float u = positions[start + j] * static_cast<float> (curveTableSize);
+            const int whole = static_cast<int> (u);
+            first[j] = whole & curveTableMask;
+            second[j] = (first[j] + 1) & curveTableMask;
+            fraction[j] = u - static_cast<float> (whole);
+        }
+        for (int j = 0; j < m; ++j)
+        {
+            a[j] = table[first[j]];
+            b[j] = table[second[j]];
+        }
+        for (int j = 0; j < m; ++j)
+            values[start + j] = a[j] + fraction[j] * (b[j] - a[j]);
+    }
 }
 } // namespace velmora

@@ -105,6 +105,11 @@ struct GainStage
     // falls (60 ms near 1, 420 ms from 0.6 down); the rise coefficient is the larger, as above.
     void followLevelFactor (float f) noexcept { followLevelFactor (f, levelFactorFallCoeff (f)); }
 
+    // A run of samples' targets and fall coefficients from their envelope values: the values
+    // levelFactorTargetFor and levelFactorFallCoeff give one sample at a time, in a form the
+    // compiler can work on several samples at once.
+    void levelFactorTargets (const float* fast, const float* slow, float* target, float* fall, int n) const noexcept;
+
     // The fall coefficient for target f, apart from the recurrence so a block's can be
     // computed in one pass.
     float levelFactorFallCoeff (float f) const noexcept

@@ -65,9 +65,12 @@ struct RhythmClock
     double syncCyclePhase() const noexcept { return syncCyclePhaseAt (pairPhase); }
 
     // The same at any pair phase, so a block's phases can be turned into positions in one pass.
+    // Both quotients are taken, so a run of samples can be worked on several at a time.
     double syncCyclePhaseAt (double pair) const noexcept
     {
-        return pair < swingSplit ? pair / swingSplit : (pair - swingSplit) / (1.0 - swingSplit);
+        const double first = pair / swingSplit;
+        const double second = (pair - swingSplit) / (1.0 - swingSplit);
+        return pair < swingSplit ? first : second;
     }
 
     // SYNC, per sample: where the curve is read for a cycle phase; nudge reads further on.
@@ -75,9 +78,9 @@ struct RhythmClock
     float syncCurvePosition (double cyclePhase) const noexcept
     {
         const double shifted = cyclePhase + static_cast<double> (nudgeAmount);
-        if (shifted < 0.0)
-            return static_cast<float> (shifted + 1.0);
-        return static_cast<float> (shifted >= 1.0 ? shifted - 1.0 : shifted);
+        const double up = shifted + 1.0;
+        const double down = shifted - 1.0;
+        return static_cast<float> (shifted < 0.0 ? up : (shifted >= 1.0 ? down : shifted));
     }
 
     // SYNC, per sample: moves on while the host plays (or always, standalone).
