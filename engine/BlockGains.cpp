@@ -3,6 +3,12 @@
 #include "engine/CurveTable.h"
 #include "engine/LiveCapture.h"
 
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+ #define VELMORA_HAS_AVX2_PATH 1
+#else
+ #define VELMORA_HAS_AVX2_PATH 0
+#endif
+
 namespace velmora
 {
 namespace
@@ -19,6 +25,67 @@ int noteOnVelocity (const juce::MidiMessageMetadata& event) noexcept
     return 0;
 }
 
+// The middle step for one chunk (see below). Always the whole chunk, so the loops have a
+// fixed length; past a short chunk's last sample the lanes hold earlier (or initial) values,
+// which are finite and go unused. Settings come from the stages as they were at the block's
+// start, which is what they are throughout it.
+template <int mode, bool capturing>
+[[gnu::always_inline]] inline void middleSteps (const RhythmClock& clock, const GainStage& stage, const float* curve,
+                                                BlockGainScratch::Chunk& s, unsigned char* bins, int n) noexcept
+{
+    constexpr int chunk = BlockGainScratch::chunk;
+    stage.levelFactorTargets<chunk> (s.fast, s.slow, s.target, s.fall);
+
+    // The phase the display shows and where the curve is read there.
+    if constexpr (mode == triggerSync)
+        clock.syncCyclePhasesAt<chunk> (s.phase, s.display);
+    else
+        std::copy_n (s.phase, chunk, s.display);
+    for (int j = 0; j < chunk; ++j)
+    {
+        if constexpr (mode == triggerSync)
+            s.position[j] = clock.syncCurvePosition (s.display[j]);
+        else
+            s.position[j] = static_cast<float> (s.display[j]);
+    }
+
+    // The curve's value there; an idle one-shot does not duck.
+    if (curve == nullptr)
+    {
+        std::fill_n (s.curve, chunk, 1.0f);
+    }
+    else
+    {
+        readCurve<chunk> (curve, s.position, s.curve);
+        if constexpr (mode != triggerSync)
+            for (int j = 0; j < chunk; ++j)
+                s.curve[j] = s.idle[j] ? 1.0f : s.curve[j];
+    }
+
+    if constexpr (capturing)
+        for (int j = 0; j < n; ++j)
+            bins[j] = LiveCapture::binFor (s.display[j]);
+}
+
+// Compiled once for any processor of the architecture, and on x86-64 once more for
+// processors with AVX2, which take twice the samples per instruction. Both do the same
+// arithmetic on every lane (no fused multiply-adds), so both give the same bits.
+template <int mode, bool capturing>
+void middle (const RhythmClock& clock, const GainStage& stage, const float* curve, BlockGainScratch::Chunk& s,
+             unsigned char* bins, int n) noexcept
+{
+    middleSteps<mode, capturing> (clock, stage, curve, s, bins, n);
+}
+
+#if VELMORA_HAS_AVX2_PATH
+template <int mode, bool capturing>
+__attribute__ ((target ("avx2"))) void middleAvx2 (const RhythmClock& clock, const GainStage& stage, const float* curve,
+                                                  BlockGainScratch::Chunk& s, unsigned char* bins, int n) noexcept
+{
+    middleSteps<mode, capturing> (clock, stage, curve, s, bins, n);
+}
+#endif
+
 // Where a sample's gain is computed. A sample takes three steps:
 //   front:  in sample order, what depends on the sample before: the detector level, the
 //           triggers, the cycle's phase and the level followers;
@@ -30,71 +97,25 @@ int noteOnVelocity (const juce::MidiMessageMetadata& event) noexcept
 // overlaps them instead of waiting on each in turn.
 // Every sample gets exactly the arithmetic it would get alone, in the same order; only the
 // work is grouped. One instance per trigger mode and capture state keeps their branches out
-// of the loops, and the stages are worked on as local copies so their running values stay in
-// registers.
+// of the loops. The stages are worked on as local copies, so their running values stay in
+// registers; anything called out of line gets the originals, whose settings are the same.
 template <int mode, bool capturing>
-class GainPasses
+void computeGains (const BlockGainInput& in, RhythmClock& clockState, Triggers& triggerState, GainStage& stageState,
+                   BlockGainScratch& scratch, float* gains, unsigned char* bins) noexcept
 {
-public:
-    GainPasses (const BlockGainInput& input, const RhythmClock& c, const Triggers& t, const GainStage& g,
-                BlockGainScratch& s, float* gainsOut, unsigned char* binsOut) noexcept
-        : in (input), clock (c), triggers (t), stage (g), scratch (s), gains (gainsOut), bins (binsOut),
-          smoothingCoeff (static_cast<float> (g.gainSmoothingCoeff)), midiEvent (input.midi.cbegin()),
-          midiEnd (input.midi.cend())
-    {
-    }
-
-    void run() noexcept
-    {
-        constexpr int chunk = BlockGainScratch::chunk;
-        if (in.numSamples <= 0)
-            return;
-
-        int start = 0;
-        int n = std::min (chunk, in.numSamples);
-        auto* current = &scratch.chunks[0];
-        auto* next = &scratch.chunks[1];
-        for (int j = 0; j < n; ++j)
-            front (*current, j, j);
-        middle (*current, 0, n);
-
-        for (;;)
-        {
-            const int nextStart = start + n;
-            const int nextN = std::min (chunk, in.numSamples - nextStart);
-            if (nextN <= 0)
-            {
-                for (int j = 0; j < n; ++j)
-                    back (*current, j, start + j);
-                return;
-            }
-
-            for (int j = 0; j < nextN; ++j)
-            {
-                front (*next, j, nextStart + j);
-                back (*current, j, start + j);
-            }
-            for (int j = nextN; j < n; ++j)
-                back (*current, j, start + j);
-            middle (*next, nextStart, nextN);
-
-            std::swap (current, next);
-            start = nextStart;
-            n = nextN;
-        }
-    }
-
-    void storeInto (RhythmClock& c, Triggers& t, GainStage& g) const noexcept
-    {
-        c = clock;
-        t = triggers;
-        g = stage;
-    }
-
-private:
     using Chunk = BlockGainScratch::Chunk;
+    constexpr int chunk = BlockGainScratch::chunk;
+    if (in.numSamples <= 0)
+        return;
 
-    void front (Chunk& s, int j, int i) noexcept
+    auto clock = clockState;
+    auto triggers = triggerState;
+    auto stage = stageState;
+    const auto smoothingCoeff = static_cast<float> (stage.gainSmoothingCoeff);
+    auto midiEvent = in.midi.cbegin();
+    const auto midiEnd = in.midi.cend();
+
+    const auto front = [&] (Chunk& s, int j, int i)
     {
         // Detector level: the loudest detector channel. A NaN never wins the comparison.
         const float k = in.detectorLeft == nullptr
@@ -137,77 +158,71 @@ private:
             s.idle[j] = clock.cycleIdle;
             s.phase[j] = clock.cycleIdle ? clock.oneShotDisplayPhase() : clock.advanceOneShot();
         }
-    }
+    };
 
-    void middle (Chunk& s, int start, int n) noexcept
+#if VELMORA_HAS_AVX2_PATH
+    const auto middleStep = scratch.useAvx2 ? &middleAvx2<mode, capturing> : &middle<mode, capturing>;
+#else
+    const auto middleStep = &middle<mode, capturing>;
+#endif
+    const auto middle = [&] (Chunk& s, int start, int n)
     {
-        stage.levelFactorTargets (s.fast, s.slow, s.target, s.fall, n);
+        middleStep (clockState, stageState, in.curve, s, capturing ? bins + start : nullptr, n);
+    };
 
-        // The phase the display shows and where the curve is read there.
-        if constexpr (mode == triggerSync)
-        {
-            for (int j = 0; j < n; ++j)
-            {
-                s.display[j] = clock.syncCyclePhaseAt (s.phase[j]);
-                s.position[j] = clock.syncCurvePosition (s.display[j]);
-            }
-        }
-        else
-        {
-            for (int j = 0; j < n; ++j)
-            {
-                s.display[j] = s.phase[j];
-                s.position[j] = static_cast<float> (s.phase[j]);
-            }
-        }
-
-        // The curve's value there; an idle one-shot does not duck.
-        if (in.curve == nullptr)
-        {
-            std::fill_n (s.curve, n, 1.0f);
-        }
-        else
-        {
-            readCurve (in.curve, s.position, s.curve, n);
-            if constexpr (mode != triggerSync)
-                for (int j = 0; j < n; ++j)
-                    s.curve[j] = s.idle[j] ? 1.0f : s.curve[j];
-        }
-
-        if constexpr (capturing)
-            for (int j = 0; j < n; ++j)
-                bins[start + j] = LiveCapture::binFor (s.display[j]);
-    }
-
-    void back (const Chunk& s, int j, int i) noexcept
+    const auto back = [&] (const Chunk& s, int j, int i)
     {
         stage.followLevelFactor (s.target[j], s.fall[j]);
         stage.dynamicFactor = in.dynamicOn ? clampTo (mode == triggerMidi ? s.velocity[j] : stage.levelFactor, 0.0f, 1.5f)
                                            : 1.0f;
         gains[i] = stage.nextGain (s.curve[j], smoothingCoeff);
+    };
+
+    int start = 0;
+    int n = std::min (chunk, in.numSamples);
+    Chunk* current = &scratch.chunks[0];
+    Chunk* next = &scratch.chunks[1];
+    for (int j = 0; j < n; ++j)
+        front (*current, j, j);
+    middle (*current, 0, n);
+
+    for (;;)
+    {
+        const int nextStart = start + n;
+        const int nextN = std::min (chunk, in.numSamples - nextStart);
+        if (nextN <= 0)
+            break;
+
+        for (int j = 0; j < nextN; ++j)
+        {
+            front (*next, j, nextStart + j);
+            back (*current, j, start + j);
+        }
+        for (int j = nextN; j < n; ++j)
+            back (*current, j, start + j);
+        middle (*next, nextStart, nextN);
+
+        std::swap (current, next);
+        start = nextStart;
+        n = nextN;
     }
+    for (int j = 0; j < n; ++j)
+        back (*current, j, start + j);
 
-    const BlockGainInput& in;
-    RhythmClock clock;
-    Triggers triggers;
-    GainStage stage;
-    BlockGainScratch& scratch;
-    float* gains;
-    unsigned char* bins;
-    const float smoothingCoeff;
-    juce::MidiBufferIterator midiEvent;
-    const juce::MidiBufferIterator midiEnd;
-};
-
-template <int mode, bool capturing>
-void computeGains (const BlockGainInput& in, RhythmClock& clock, Triggers& triggers, GainStage& stage,
-                   BlockGainScratch& scratch, float* gains, unsigned char* bins) noexcept
-{
-    GainPasses<mode, capturing> passes (in, clock, triggers, stage, scratch, gains, bins);
-    passes.run();
-    passes.storeInto (clock, triggers, stage);
+    clockState = clock;
+    triggerState = triggers;
+    stageState = stage;
 }
 } // namespace
+
+bool BlockGainScratch::processorHasAvx2() noexcept
+{
+#if VELMORA_HAS_AVX2_PATH
+    return __builtin_cpu_supports ("avx2");
+#else
+    return false;
+#endif
+}
 
 void computeBlockGains (int triggerMode, bool capturing, const BlockGainInput& input, RhythmClock& clock,
                         Triggers& triggers, GainStage& stage, BlockGainScratch& scratch, float* gains,

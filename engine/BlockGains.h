@@ -25,21 +25,28 @@ struct BlockGainScratch
 {
     static constexpr int chunk = 16;
 
+    // Zeroed at first: every pass works on whole chunks, and the lanes past a short chunk's
+    // end must hold finite values.
     struct Chunk
     {
-        float fast[chunk];        // the level followers after each sample
-        float slow[chunk];
-        float velocity[chunk];    // MIDI: the depth factor of the last note-on
-        double phase[chunk];      // SYNC: the pair phase; MIDI/AUDIO: the one-shot's phase
-        bool idle[chunk];         // MIDI/AUDIO: no cycle is running
-        double display[chunk];    // the phase the display shows
-        float position[chunk];    // where the curve is read
-        float target[chunk];      // the level factor's target and fall coefficient
-        float fall[chunk];
-        float curve[chunk];       // the curve's value
+        float fast[chunk] {};     // the level followers after each sample
+        float slow[chunk] {};
+        float velocity[chunk] {}; // MIDI: the depth factor of the last note-on
+        double phase[chunk] {};   // SYNC: the pair phase; MIDI/AUDIO: the one-shot's phase
+        bool idle[chunk] {};      // MIDI/AUDIO: no cycle is running
+        double display[chunk] {}; // the phase the display shows
+        float position[chunk] {}; // where the curve is read
+        float target[chunk] {};   // the level factor's target and fall coefficient
+        float fall[chunk] {};
+        float curve[chunk] {};    // the curve's value
     };
 
     Chunk chunks[2];
+
+    // Whether the vectorised step runs in its AVX2 form (x86-64 processors that have it;
+    // the results are the same either way).
+    bool useAvx2 = processorHasAvx2();
+    static bool processorHasAvx2() noexcept;
 };
 
 // Every sample's gain for one block, in place of the stages' running values, and while

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <algorithm>
 #include <array>
+#include <cstddef>
 
 namespace velmora
 {
@@ -27,32 +27,28 @@ inline float readCurve (const float* table, float x) noexcept
     const int j = (i + 1) & curveTableMask;
     return table[i] + (u - static_cast<float> (whole)) * (table[j] - table[i]);
 }
-// readCurve for a run of positions, with the same arithmetic for each, in a form the compiler
-// can work on several at once (all but the table reads themselves). The table must exist.
-inline void readCurve (const float* table, const float* positions, float* values, int n) noexcept
+// readCurve at n positions, with the same arithmetic for each, in loops of a fixed length the
+// compiler works through several positions at a time (all but the table reads themselves).
+// The table must exist.
+template <std::size_t n>
+[[gnu::always_inline]] inline void readCurve (const float* table, const float* positions, float* values) noexcept
 {
-    constexpr int piece = 16;
-    int first[piece], second[piece];
-    float fraction[piece], a[piece], b[piece];
-
-    for (int start = 0; start < n; start += piece)
+    int first[n], second[n];
+    float fraction[n], a[n], b[n];
+    for (std::size_t j = 0; j < n; ++j)
     {
-        const int m = std::min (piece, n - start);
-        for (int j = 0; j < m; ++j)
-        {
-            const float u = positions[start + j] * static_cast<float> (curveTableSize);
-            const int whole = static_cast<int> (u);
-            first[j] = whole & curveTableMask;
-            second[j] = (first[j] + 1) & curveTableMask;
-            fraction[j] = u - static_cast<float> (whole);
-        }
-        for (int j = 0; j < m; ++j)
-        {
-            a[j] = table[first[j]];
-            b[j] = table[second[j]];
-        }
-        for (int j = 0; j < m; ++j)
-            values[start + j] = a[j] + fraction[j] * (b[j] - a[j]);
+        const float u = positions[j] * static_cast<float> (curveTableSize);
+        const int whole = static_cast<int> (u);
+        first[j] = whole & curveTableMask;
+        second[j] = (first[j] + 1) & curveTableMask;
+        fraction[j] = u - static_cast<float> (whole);
     }
+    for (std::size_t j = 0; j < n; ++j)
+    {
+        a[j] = table[first[j]];
+        b[j] = table[second[j]];
+    }
+    for (std::size_t j = 0; j < n; ++j)
+        values[j] = a[j] + fraction[j] * (b[j] - a[j]);
 }
 } // namespace velmora

@@ -95,49 +95,6 @@ void GainStage::setBand (float band) noexcept
     }
 }
 
-void GainStage::levelFactorTargets (const float* fast, const float* slow, float* target, float* fall, int n) const noexcept
-{
-    // In pieces, each in three loops: the table positions and the blends run on several
-    // samples at once; only the table reads between them go one at a time.
-    constexpr int piece = 16;
-    double u[piece];
-    int index[piece];
-    float below[piece], above[piece];
-    float fixed[piece]; // the target of a quiet (1) or topped-out (1.3) sample; 0 for the rest
-
-    for (int start = 0; start < n; start += piece)
-    {
-        const int m = std::min (piece, n - start);
-        const float* f = fast + start;
-        const float* s = slow + start;
-
-        // A quiet or topped-out sample reads the table at a harmless place, and its fixed
-        // value replaces what it read.
-        for (int j = 0; j < m; ++j)
-        {
-            const bool quiet = s[j] <= 0.0001f;
-            const float r = std::max (f[j] / (quiet ? 1.0f : s[j]), 0.0001f);
-            fixed[j] = quiet ? 1.0f : (r >= levelFactorCeilingRatio ? 1.3f : 0.0f);
-            u[j] = std::sqrt (static_cast<double> (fixed[j] > 0.0f ? 1.0f : r)) * levelFactorTableScale;
-            index[j] = static_cast<int> (u[j]);
-        }
-        for (int j = 0; j < m; ++j)
-        {
-            below[j] = levelFactorTable[index[j]];
-            above[j] = levelFactorTable[index[j] + 1];
-        }
-        for (int j = 0; j < m; ++j)
-        {
-            const double lower = below[j];
-            const auto blended = static_cast<float> (lower + (u[j] - index[j]) * (static_cast<double> (above[j]) - lower));
-            target[start + j] = fixed[j] > 0.0f ? fixed[j] : blended;
-        }
-    }
-
-    for (int j = 0; j < n; ++j)
-        fall[j] = levelFactorFallCoeff (target[j]);
-}
-
 void GainStage::applyGains (float* const* channels, int numChannels, const float* gains, int numSamples) noexcept
 {
     if (wholeSignal())

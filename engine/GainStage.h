@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace velmora
 {
@@ -105,10 +106,41 @@ struct GainStage
     // falls (60 ms near 1, 420 ms from 0.6 down); the rise coefficient is the larger, as above.
     void followLevelFactor (float f) noexcept { followLevelFactor (f, levelFactorFallCoeff (f)); }
 
-    // A run of samples' targets and fall coefficients from their envelope values: the values
-    // levelFactorTargetFor and levelFactorFallCoeff give one sample at a time, in a form the
-    // compiler can work on several samples at once.
-    void levelFactorTargets (const float* fast, const float* slow, float* target, float* fall, int n) const noexcept;
+    // n samples' targets and fall coefficients from their envelope values: the values
+    // levelFactorTargetFor and levelFactorFallCoeff give one sample at a time, in three loops
+    // of a fixed length that the compiler works through several samples at a time; only the
+    // table reads between them go one by one. The envelope values must be finite.
+    template <std::size_t n>
+    [[gnu::always_inline]] void levelFactorTargets (const float* fast, const float* slow, float* target, float* fall) const noexcept
+    {
+        double u[n];
+        int index[n];
+        float below[n], above[n];
+        float fixed[n]; // the target of a quiet (1) or topped-out (1.3) sample; 0 for the rest
+
+        // A quiet or topped-out sample reads the table at a harmless place, and its fixed
+        // value replaces what it read.
+        for (std::size_t j = 0; j < n; ++j)
+        {
+            const bool quiet = slow[j] <= 0.0001f;
+            const float r = std::max (fast[j] / (quiet ? 1.0f : slow[j]), 0.0001f);
+            fixed[j] = quiet ? 1.0f : (r >= levelFactorCeilingRatio ? 1.3f : 0.0f);
+            u[j] = std::sqrt (static_cast<double> (fixed[j] > 0.0f ? 1.0f : r)) * levelFactorTableScale;
+            index[j] = static_cast<int> (u[j]);
+        }
+        for (std::size_t j = 0; j < n; ++j)
+        {
+            below[j] = levelFactorTable[index[j]];
+            above[j] = levelFactorTable[index[j] + 1];
+        }
+        for (std::size_t j = 0; j < n; ++j)
+        {
+            const double lower = below[j];
+            const auto blended = static_cast<float> (lower + (u[j] - index[j]) * (static_cast<double> (above[j]) - lower));
+            target[j] = fixed[j] > 0.0f ? fixed[j] : blended;
+            fall[j] = levelFactorFallCoeff (target[j]);
+        }
+    }
 
     // The fall coefficient for target f, apart from the recurrence so a block's can be
     // computed in one pass.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <optional>
 
 namespace velmora
@@ -71,6 +72,28 @@ struct RhythmClock
         const double first = pair / swingSplit;
         const double second = (pair - swingSplit) / (1.0 - swingSplit);
         return pair < swingSplit ? first : second;
+    }
+
+    // The same for n pair phases. Without swing the pair splits at one half, where dividing
+    // by one half and multiplying by two give the same result exactly, and the product costs
+    // far less.
+    template <std::size_t n>
+    [[gnu::always_inline]] void syncCyclePhasesAt (const double* pair, double* cyclePhase) const noexcept
+    {
+        if (swingSplit == 0.5)
+        {
+            for (std::size_t j = 0; j < n; ++j)
+            {
+                const double first = pair[j] * 2.0;
+                const double second = (pair[j] - 0.5) * 2.0;
+                cyclePhase[j] = pair[j] < 0.5 ? first : second;
+            }
+        }
+        else
+        {
+            for (std::size_t j = 0; j < n; ++j)
+                cyclePhase[j] = syncCyclePhaseAt (pair[j]);
+        }
     }
 
     // SYNC, per sample: where the curve is read for a cycle phase; nudge reads further on.
