@@ -94,7 +94,7 @@ Result render (const Setting& setting, bool useAvx2)
 template <typename T>
 bool sameBits (const std::vector<T>& a, const std::vector<T>& b)
 {
-    return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (T)) == 0;
+    return a.size() == b.size() && (a.empty() || std::memcmp (a.data(), b.data(), a.size() * sizeof (T)) == 0);
 }
 
 TEST (BlockGains, BothInstructionSetsGiveTheSameBits)
