@@ -55,11 +55,12 @@ void LiveCapture::recordBlock (const float* left, const float* right, const floa
             lowPeak = lowBins[static_cast<size_t> (bin)].load (std::memory_order_relaxed);
             highPeak = highBins[static_cast<size_t> (bin)].load (std::memory_order_relaxed);
         }
-        // Only finite peaks enter, so the picture recovers after non-finite input.
-        if (low > lowPeak && low <= std::numeric_limits<float>::max())
-            lowPeak = low;
-        if (high > highPeak && high <= std::numeric_limits<float>::max())
-            highPeak = high;
+        // Only finite peaks enter, so the picture recovers after non-finite input (a
+        // non-finite value counts as 0, which never beats a peak). Selections, not branches:
+        // which sample sets a new peak is as unpredictable as the music.
+        constexpr float largest = std::numeric_limits<float>::max();
+        lowPeak = std::max (lowPeak, low <= largest ? low : 0.0f);
+        highPeak = std::max (highPeak, high <= largest ? high : 0.0f);
     }
     flush();
 
