@@ -101,7 +101,7 @@ __attribute__ ((target ("avx2"))) void middleAvx2 (const RhythmClock& clock, con
 // registers; anything called out of line gets the originals, whose settings are the same.
 template <int mode, bool capturing>
 void computeGains (const BlockGainInput& in, RhythmClock& clockState, Triggers& triggerState, GainStage& stageState,
-                   BlockGainScratch& scratch, float* gains, unsigned char* bins) noexcept
+                   BlockGainScratch& scratch, float* gains, BlockCapture* capture) noexcept
 {
     using Chunk = BlockGainScratch::Chunk;
     constexpr int chunk = BlockGainScratch::chunk;
@@ -114,6 +114,7 @@ void computeGains (const BlockGainInput& in, RhythmClock& clockState, Triggers& 
     const auto smoothingCoeff = static_cast<float> (stage.gainSmoothingCoeff);
     auto midiEvent = in.midi.cbegin();
     const auto midiEnd = in.midi.cend();
+    float displayLowpass = capturing ? capture->lowpass : 0.0f;
 
     const auto front = [&] (Chunk& s, int j, int i)
     {
@@ -147,6 +148,11 @@ void computeGains (const BlockGainInput& in, RhythmClock& clockState, Triggers& 
         s.fast[j] = stage.levelFast;
         s.slow[j] = stage.levelSlow;
 
+        // The display's band split runs here, beside the other recurrences.
+        if constexpr (capturing)
+            LiveCapture::splitForDisplay (capture->mainLeft, capture->mainRight, i, stage.crossoverCoeff, displayLowpass,
+                                          capture->lowMagnitudes[i], capture->highMagnitudes[i]);
+
         // This sample's place in the cycle; an idle one-shot rests at its end.
         if constexpr (mode == triggerSync)
         {
@@ -167,7 +173,7 @@ void computeGains (const BlockGainInput& in, RhythmClock& clockState, Triggers& 
 #endif
     const auto middle = [&] (Chunk& s, int start, int n)
     {
-        middleStep (clockState, stageState, in.curve, s, capturing ? bins + start : nullptr, n);
+        middleStep (clockState, stageState, in.curve, s, capturing ? capture->bins + start : nullptr, n);
     };
 
     const auto back = [&] (const Chunk& s, int j, int i)
@@ -212,6 +218,8 @@ void computeGains (const BlockGainInput& in, RhythmClock& clockState, Triggers& 
     clockState = clock;
     triggerState = triggers;
     stageState = stage;
+    if constexpr (capturing)
+        capture->lowpass = displayLowpass;
 }
 } // namespace
 
@@ -226,11 +234,11 @@ bool BlockGainScratch::processorHasAvx2() noexcept
 
 void computeBlockGains (int triggerMode, bool capturing, const BlockGainInput& input, RhythmClock& clock,
                         Triggers& triggers, GainStage& stage, BlockGainScratch& scratch, float* gains,
-                        unsigned char* captureBins) noexcept
+                        BlockCapture* capture) noexcept
 {
     const auto run = triggerMode == triggerMidi  ? (capturing ? &computeGains<triggerMidi, true>  : &computeGains<triggerMidi, false>)
                    : triggerMode == triggerAudio ? (capturing ? &computeGains<triggerAudio, true> : &computeGains<triggerAudio, false>)
                                                  : (capturing ? &computeGains<triggerSync, true>  : &computeGains<triggerSync, false>);
-    run (input, clock, triggers, stage, scratch, gains, captureBins);
+    run (input, clock, triggers, stage, scratch, gains, capture);
 }
 } // namespace velmora

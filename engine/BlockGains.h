@@ -19,6 +19,18 @@ struct BlockGainInput
     const juce::MidiBuffer& midi;
 };
 
+// What a block gives the live display while capturing: every sample's bin and the magnitudes
+// of the display's band split, and the split's filter state, carried from block to block.
+struct BlockCapture
+{
+    const float* mainLeft;       // the main input (right null for a mono bus, both null
+    const float* mainRight;      // without one)
+    unsigned char* bins;
+    float* lowMagnitudes;
+    float* highMagnitudes;
+    float lowpass;
+};
+
 // Room for two chunks of a block's intermediate values (one being filled while the other is
 // used up), kept with the processor so the audio thread never allocates for them.
 struct BlockGainScratch
@@ -50,8 +62,9 @@ struct BlockGainScratch
 };
 
 // Every sample's gain for one block, in place of the stages' running values, and while
-// capturing, each sample's display bin. See BlockGains.cpp for how the work is divided.
+// capturing, what the display records (capture may be null otherwise). See BlockGains.cpp for
+// how the work is divided.
 void computeBlockGains (int triggerMode, bool capturing, const BlockGainInput& input, RhythmClock& clock,
                         Triggers& triggers, GainStage& stage, BlockGainScratch& scratch, float* gains,
-                        unsigned char* captureBins) noexcept;
+                        BlockCapture* capture) noexcept;
 } // namespace velmora

@@ -20,11 +20,9 @@ void LiveCapture::decay (int numSamples, double sampleRate) noexcept
         for (auto& bin : *bins)
             bin.store (bin.load (std::memory_order_relaxed) * d, std::memory_order_relaxed);
 }
-void LiveCapture::recordBlock (const float* left, const float* right, const float* gains, const unsigned char* bins,
-                               int numSamples, float highShare, float crossoverCoeff) noexcept
+void LiveCapture::recordBlock (const float* lowMagnitudes, const float* highMagnitudes, const float* gains,
+                               const unsigned char* bins, int numSamples, float highShare, float lowpassAfter) noexcept
 {
-    const float scale = right != nullptr ? 0.5f : 1.0f;
-    float lowpass = displayLowpassState;
 
     // Consecutive samples mostly land in the same bin, so its peaks are held here and
     // written back when the phase moves on; the audio thread is the bins' only writer, so
@@ -42,11 +40,9 @@ void LiveCapture::recordBlock (const float* left, const float* right, const floa
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const float m = left == nullptr ? 0.0f : (right == nullptr ? left[i] : (left[i] + right[i]) * scale);
-        lowpass += (m - lowpass) * crossoverCoeff;
         const float g = gains[i];
-        const float low = std::abs (lowpass) * g;
-        const float high = std::abs (m - lowpass) * (g + highShare * (1.0f - g));
+        const float low = lowMagnitudes[i] * g;
+        const float high = highMagnitudes[i] * (g + highShare * (1.0f - g));
 
         if (bins[i] != bin)
         {
@@ -65,6 +61,6 @@ void LiveCapture::recordBlock (const float* left, const float* right, const floa
     flush();
 
     // Non-finite input must not stick in the display filter.
-    displayLowpassState = std::isfinite (lowpass) ? lowpass : 0.0f;
+    displayLowpassState = std::isfinite (lowpassAfter) ? lowpassAfter : 0.0f;
 }
 } // namespace velmora

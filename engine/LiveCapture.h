@@ -26,12 +26,25 @@ struct LiveCapture
     // Block start (capture on): every peak falls to 1/e over 0.18 s of audio.
     void decay (int numSamples, double sampleRate) noexcept;
 
-    // Records one block (capture on), after its gains are known: for each sample, the mono
-    // input (left and right averaged; right null for a mono bus, both null without a main
-    // bus), the sample's gain and its bin (from the display phase). The high band takes the
-    // gain g + highShare (1 - g), the low band g.
-    void recordBlock (const float* left, const float* right, const float* gains, const unsigned char* bins,
-                      int numSamples, float highShare, float crossoverCoeff) noexcept;
+    // Capture on, per sample in order, before the gains are known: the display's input (the
+    // main input's left and right averaged; right null for a mono bus, both null without a
+    // main bus), split at the crossover by a one-pole low-pass whose state is lowpass, kept
+    // as the magnitudes of its low and high parts.
+    static void splitForDisplay (const float* left, const float* right, int i, float crossoverCoeff, float& lowpass,
+                                 float& lowMagnitude, float& highMagnitude) noexcept
+    {
+        const float m = left == nullptr ? 0.0f : (right == nullptr ? left[i] : (left[i] + right[i]) * 0.5f);
+        lowpass += (m - lowpass) * crossoverCoeff;
+        lowMagnitude = std::abs (lowpass);
+        highMagnitude = std::abs (m - lowpass);
+    }
+
+    // Records one block (capture on), after its gains are known: for each sample, the
+    // magnitudes splitForDisplay gave, the sample's gain and its bin (from the display phase).
+    // The high band takes the gain g + highShare (1 - g), the low band g. lowpassAfter: the
+    // display filter's state after the block's last sample.
+    void recordBlock (const float* lowMagnitudes, const float* highMagnitudes, const float* gains,
+                      const unsigned char* bins, int numSamples, float highShare, float lowpassAfter) noexcept;
 
     // The bin a display phase in [0, 1] falls in; phase 1 (an idle one-shot) is the last.
     static unsigned char binFor (double displayPhase) noexcept

@@ -112,6 +112,8 @@ void VelmoraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     gainStage.prepare (clock.sampleRate);
     gainBuffer.assign (static_cast<size_t> (std::max (1, maximumExpectedSamplesPerBlock)), 1.0f);
     captureBins.assign (gainBuffer.size(), 0);
+    captureLow.assign (gainBuffer.size(), 0.0f);
+    captureHigh.assign (gainBuffer.size(), 0.0f);
     lookahead.prepare (clock.sampleRate, getTotalNumOutputChannels());
     liveCapture.prepare();
     latencyToReport.store (-1);
@@ -215,6 +217,8 @@ void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     {
         gainBuffer.resize (static_cast<size_t> (numSamples), 1.0f);
         captureBins.resize (static_cast<size_t> (numSamples));
+        captureLow.resize (static_cast<size_t> (numSamples));
+        captureHigh.resize (static_cast<size_t> (numSamples));
     }
 
     const bool capturing = liveCapture.captureEnabled.load (std::memory_order_relaxed);
@@ -223,13 +227,13 @@ void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     const BlockGainInput input { detector[0], numDetector > 1 ? detector[1] : detector[0], numSamples,
                                  activeCurve.load (std::memory_order_relaxed), dynamicOn, midi };
-    computeBlockGains (mode, capturing, input, clock, triggers, gainStage, gainScratch, gainBuffer.data(),
-                       captureBins.data());
-
     // The display records the undelayed input with the gains the output gives each band.
+    BlockCapture capture { mainChannels[0], numMain > 1 ? mainChannels[1] : nullptr, captureBins.data(),
+                           captureLow.data(), captureHigh.data(), liveCapture.displayLowpassState };
+    computeBlockGains (mode, capturing, input, clock, triggers, gainStage, gainScratch, gainBuffer.data(), &capture);
     if (capturing)
-        liveCapture.recordBlock (mainChannels[0], numMain > 1 ? mainChannels[1] : nullptr, gainBuffer.data(),
-                                 captureBins.data(), numSamples, gainStage.highShare, gainStage.crossoverCoeff);
+        liveCapture.recordBlock (captureLow.data(), captureHigh.data(), gainBuffer.data(), captureBins.data(), numSamples,
+                                 gainStage.highShare, capture.lowpass);
 
     // Output step: the lookahead delays the audio (the gains were computed undelayed),
     // then the gains meet it.

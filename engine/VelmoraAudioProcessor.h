@@ -126,6 +126,7 @@ private:
     std::vector<float> gainBuffer;                           // the gain of every sample of the block
     velmora::BlockGainScratch gainScratch;                   // the gain computation's working values
     std::vector<unsigned char> captureBins;                  // the display bin of every sample
+    std::vector<float> captureLow, captureHigh;              // and its band split's magnitudes
 
     // Hosts save and restore state on threads of their own while the page edits the custom
     // curve: every access to the state tree and every write of a custom curve holds this.

@@ -73,10 +73,11 @@ Result render (const Setting& setting, bool useAvx2)
 
         clock.setRate (2.0f, 0.0f, setting.swing, setting.nudge);
         clock.followTransport ({ 120.0, ppq, true, 4.0 }, false, setting.mode);
-        std::vector<float> gains (static_cast<size_t> (n));
+        std::vector<float> gains (static_cast<size_t> (n)), low (static_cast<size_t> (n)), high (static_cast<size_t> (n));
         std::vector<unsigned char> bins (static_cast<size_t> (n));
         const BlockGainInput input { left.data(), right.data(), n, curve.data(), setting.dynamic, midi };
-        computeBlockGains (setting.mode, setting.capturing, input, clock, triggers, stage, *scratch, gains.data(), bins.data());
+        BlockCapture capture { left.data(), right.data(), bins.data(), low.data(), high.data(), 0.0f };
+        computeBlockGains (setting.mode, setting.capturing, input, clock, triggers, stage, *scratch, gains.data(), &capture);
 
         result.gains.insert (result.gains.end(), gains.begin(), gains.end());
         if (setting.capturing)
