@@ -33,6 +33,8 @@ test_packages=(
     fonts-droid-fallback
     # Ardour 7, run headless, renders through the VST3 and LV2 builds as a DAW does.
     ardour python3
+    # LV2 peers the benchmarks measure velmora against (scripts/bench.sh).
+    lsp-plugins-lv2 calf-plugins
 )
 
 # The page tests run on Node and fetch playwright-core with npm. A machine that already has
