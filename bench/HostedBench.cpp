@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -35,17 +36,26 @@ struct ParameterText
 
 using Figures = std::map<std::string, double>;
 
+// Checks a fresh, prepared instance; an empty answer is a pass, figures go with the row.
+using Check = std::function<juce::String (juce::AudioPluginInstance&, Figures&)>;
+
 // One plug-in in one configuration: a row of the table, timed at every block size.
 struct Hosted
 {
+    Hosted (std::string nameToUse, std::string labelToUse, Format formatToUse, juce::String pluginToUse,
+            bool sidechainToUse = false, std::vector<ParameterText> parametersToUse = {}, Check checkToUse = {})
+        : name (std::move (nameToUse)), label (std::move (labelToUse)), format (formatToUse), plugin (std::move (pluginToUse)),
+          sidechain (sidechainToUse), parameters (std::move (parametersToUse)), check (std::move (checkToUse))
+    {
+    }
+
     std::string name;
     std::string label;
     Format format;
     juce::String plugin; // a bundle, or an LV2 URI
-    bool sidechain = false; // the second input bus enabled, and fed the burst signal
+    bool sidechain;      // the second input bus enabled, and fed the burst signal
     std::vector<ParameterText> parameters;
-    // Checks a fresh, prepared instance; an empty answer is a pass, figures go with the row.
-    std::function<juce::String (juce::AudioPluginInstance&, Figures&)> check;
+    Check check;
 };
 
 // The formats live as long as the program's JUCE; created after HOME points at an empty

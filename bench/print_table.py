@@ -127,7 +127,7 @@ def in_process(fig):
 
 def through_vst3(fig):
     out = ["Through the built VST3 (velmora_host_bench, JUCE's VST3 hosting); − wrapper: less the do-nothing",
-           "plug-in with the same buses enabled; × ducker: the in-process ducker at the same block size"]
+           "plug-in with the same buses enabled; × ducker: over the in-process ducker at the same block size"]
     ducker = {b: fig.get("in_process", "ducker", b) for b in BLOCKS}
     wrapper = {(side, b): fig.get("vst3", "do_nothing_sidechain" if side else "do_nothing", b) for side in (False, True) for b in BLOCKS}
     rows = []
@@ -140,13 +140,14 @@ def through_vst3(fig):
         for b in BLOCKS:
             v = fig.get("vst3", row, b)
             if row.startswith("do_nothing"):
-                cells += [number(v), "", ""]
+                cells += [number(v), number(ratio(v, ducker[b])), "", ""]
                 continue
             net[b] = None if v is None or wrapper[(side, b)] is None else v - wrapper[(side, b)]
-            cells += [number(v), number(net[b]), number(ratio(net[b], ducker[b]))]
+            cells += [number(v), number(ratio(v, ducker[b])), number(net[b]), number(ratio(net[b], ducker[b]))]
         cells.append(number(ratio(net.get(32), net.get(512))) if net else "")
         rows.append(cells)
-    headers = [["setting", "512: hosted", "− wrapper", "× ducker", "32: hosted", "− wrapper", "× ducker", "32/512 net"]]
+    headers = [["setting", "512: hosted", "× ducker", "− wrapper", "× ducker", "32: hosted", "× ducker", "− wrapper", "× ducker",
+                "32/512 net"]]
     return out + table(headers, rows)
 
 

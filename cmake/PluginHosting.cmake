@@ -1,7 +1,8 @@
 # JUCE with its VST3 and LV2 hosting, compiled once into a library that every program hosting
 # the built velmora.vst3 and velmora.lv2 bundles shares: the host tests and the hosted
-# benchmarks. Included from the top directory when either is built.
-add_library(velmora_host_juce STATIC)
+# benchmarks. Included from the top directory when either is built; compiled only for a
+# program that links it.
+add_library(velmora_host_juce STATIC EXCLUDE_FROM_ALL)
 velmora_uninstrumented_third_party()
 target_link_libraries(velmora_host_juce
     PRIVATE
