@@ -4,8 +4,9 @@
 //          parameters, whose figure is the wrapper's own cost;
 //   lv2/   velmora's LV2 next to two LV2 peers from Debian: LSP's stereo sidechain compressor,
 //          keyed by the same sidechain, and Calf's Pulsator, a tempo-synced amplitude modulator.
-// Before a peer is timed, a fresh instance of it is checked for doing its job (the compressor
-// ducks on the sidechain's bursts, the Pulsator modulates), and its figures go with its row.
+// Before a row is timed, a fresh instance of its plug-in is checked for doing its job (velmora
+// and the Pulsator move the level, the compressor ducks on the sidechain's bursts), so that no
+// figure comes from a plug-in left idle by its host; the check's figures go with the row.
 #include "bench/BenchSettings.h"
 #include "tests/support/LoadedPlugin.h"
 #include "tests/support/TemporaryHome.h"
@@ -210,14 +211,15 @@ juce::String ducksOnTheSidechain (juce::AudioPluginInstance& plugin, Figures& fi
     return {};
 }
 
-// A tempo-synced modulator must move the level, whatever its input does.
+// A tempo-synced modulator (or velmora ducking on the sidechain's bursts) must move the level.
 juce::String modulates (juce::AudioPluginInstance& plugin, Figures& figures)
 {
     const auto gains = windowGains (plugin);
     const auto [low, high] = std::minmax_element (gains.begin() + 20, gains.end());
     figures["gain_min"] = *low;
     figures["gain_max"] = *high;
-    if (*low > 0.5f * *high)
+    // A plug-in that passes the noise through holds every window's gain at the same value.
+    if (*low > 0.8f * *high)
         return "does not modulate (gain " + juce::String (*low, 2) + " to " + juce::String (*high, 2) + ")";
     return {};
 }
@@ -283,14 +285,15 @@ std::vector<Hosted> rows()
     for (const auto& s : settings)
         if (const bool captureAlone = s.capture && s.band == 1.0f && ! s.dynamic && ! s.audioTrigger && s.lookaheadMs == 0.0f; ! captureAlone)
             list.push_back ({ std::string ("vst3/") + s.name, s.label + std::string (s.capture ? " but capture" : ""),
-                              Format::vst3, VELMORA_VST3_BUNDLE, s.audioTrigger, velmoraParameters (s) });
+                              Format::vst3, VELMORA_VST3_BUNDLE, s.audioTrigger, velmoraParameters (s), modulates });
 
     const auto& defaults = settings[0];
     auto audio = defaults;
     audio.audioTrigger = true;
-    list.push_back ({ "lv2/velmora_defaults", "velmora, defaults", Format::lv2, VELMORA_LV2_BUNDLE, false, velmoraParameters (defaults) });
+    list.push_back ({ "lv2/velmora_defaults", "velmora, defaults", Format::lv2, VELMORA_LV2_BUNDLE, false, velmoraParameters (defaults),
+                      modulates });
     list.push_back ({ "lv2/velmora_audio_sidechain", "velmora, AUDIO trigger + sidechain", Format::lv2, VELMORA_LV2_BUNDLE, true,
-                      velmoraParameters (audio) });
+                      velmoraParameters (audio), modulates });
     // Keyed by its sidechain, set as the in-process compressor ducker is: -30 dB, 8:1, 1 ms, 120 ms.
     list.push_back ({ "lv2/lsp_sc_compressor_stereo", "LSP Sidechain Compressor Stereo", Format::lv2,
                       "http://lsp-plug.in/plugins/lv2/sc_compressor_stereo", true,

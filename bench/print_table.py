@@ -25,7 +25,9 @@ def load_runs(paths):
         for b in data.get("benchmarks", []):
             if b.get("run_type", "iteration") != "iteration":
                 continue
-            run = runs.setdefault(b.get("run_name", b["name"]), {"values": [], "label": "", "counters": {}, "error": None})
+            name = b.get("run_name", b["name"]).removesuffix("/real_time")
+            run = runs.setdefault(name, {"values": [], "label": "", "counters": {}, "error": None,
+                                         "order": (b.get("family_index", 0), b.get("per_family_instance_index", 0))})
             if b.get("error_occurred"):
                 run["error"] = b.get("error_message", "failed")
                 continue
@@ -34,10 +36,12 @@ def load_runs(paths):
                 if isinstance(value, (int, float)) and key not in ("iterations", "real_time", "cpu_time",
                                                                   "repetitions", "repetition_index", "threads",
                                                                   "family_index", "per_family_instance_index"):
-                    run["counters"].setdefault(key, []).append(value)
-            if "ns_per_frame" in b:
-                run["values"].append(b["ns_per_frame"])
-    return runs, context
+                    # An inverted rate counter is written in seconds, whatever its name says.
+                    run["counters"].setdefault(key, []).append(value * 1e9 if key.startswith("ns_per_") else value)
+            if "ns_per_frame" in run["counters"]:
+                run["values"] = run["counters"]["ns_per_frame"]
+    # Repetitions run interleaved at random: the rows go in the order the programs list them.
+    return dict(sorted(runs.items(), key=lambda item: item[1]["order"])), context
 
 
 class Figures:
@@ -178,6 +182,13 @@ def through_lv2(fig):
     low, high = (fig.counter("lv2", "calf_pulsator", k) for k in ("gain_min", "gain_max"))
     if low is not None:
         out.append(f"check: the Pulsator moves the gain of steady noise between {low:.2f} and {high:.2f} (12.5 ms windows)")
+    velmora = [(section, row) for section in ("vst3", "lv2") for row, _ in fig.rows(section)
+               if fig.counter(section, row, "gain_min") is not None and (section == "vst3" or row.startswith("velmora"))]
+    if velmora:
+        low = max(fig.counter(section, row, "gain_min") for section, row in velmora)
+        high = min(fig.counter(section, row, "gain_max") for section, row in velmora)
+        out.append(f"check: hosted velmora, in each of its {len(velmora)} rows, moves the gain of steady noise from at most")
+        out.append(f"       {low:.2f} to at least {high:.2f}")
     return out
 
 
@@ -221,7 +232,8 @@ def main():
     lines = [f"velmora benchmarks, {context.get('date', '')}",
              args.machine,
              f"ns per stereo frame at 48 kHz = wall time per block / frames per block; median of {repetitions} "
-             f"repetitions (widest spread {spread:.0%}, {where})",
+             f"repetitions run in random order",
+             f"(widest spread between repetitions, max − min over median: {spread:.0%}, {where})",
              "120 bpm transport playing; noise with a burst every beat on every input, sidechain included", ""]
     for section in (in_process(fig), through_vst3(fig), through_lv2(fig)):
         lines += section + [""]

@@ -34,9 +34,11 @@ rm -rf "$results"
 mkdir -p "$results"
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
-# Google Benchmark 1.7 takes the minimum time as a bare number of seconds.
-options=(--benchmark_min_time=0.5 --benchmark_repetitions=3 --benchmark_display_aggregates_only=true
-         --benchmark_out_format=json)
+# Google Benchmark 1.7 takes the minimum time as a bare number of seconds. The repetitions of
+# all the benchmarks of a program run in random order, so that a spell of load from elsewhere on
+# the machine spreads over every row instead of landing on a few; the table takes their medians.
+options=(--benchmark_min_time=0.4 --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+         --benchmark_display_aggregates_only=true --benchmark_out_format=json)
 # Each program's own report goes to a log beside its JSON; the table below is made from the JSON.
 run() {
     local name=$1 program=$2
