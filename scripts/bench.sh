@@ -7,7 +7,7 @@
 #   - the built LV2 through JUCE's LV2 hosting, next to LSP's sidechain compressor and Calf's
 #     Pulsator (Debian's lsp-plugins-lv2 and calf-plugins);
 #   - velmora-render over a 3-minute file, against sox applying a gain.
-# About four minutes on a 2-core machine once built.
+# About two and a half minutes on a 2-core machine once built.
 #
 #   scripts/bench.sh [--no-render] [BENCHMARK OPTIONS]
 #
