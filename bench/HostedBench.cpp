@@ -98,6 +98,7 @@ struct Running
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     std::optional<SignalLoop> signal;
     juce::MidiBuffer midi;
+    juce::String error; // why the row cannot be timed, if it cannot
 
     void process()
     {
@@ -241,22 +242,21 @@ void hostedBench (benchmark::State& state, const Hosted& hosted)
         if (error.isEmpty())
             error = hosted.check (*fresh.plugin, figures);
     }
-    const auto key = hosted.name + "/" + std::to_string (blockSize);
-    auto found = running.find (key);
-    juce::String error = hosted.check ? checks[hosted.name].first : juce::String();
-    if (error.isEmpty() && found == running.end())
+    auto [entry, isNew] = running.try_emplace (hosted.name + "/" + std::to_string (blockSize));
+    auto& r = entry->second;
+    if (isNew)
     {
-        found = running.try_emplace (key).first;
-        error = start (hosted, blockSize, found->second);
+        r.error = hosted.check ? checks[hosted.name].first : juce::String();
+        if (r.error.isEmpty())
+            r.error = start (hosted, blockSize, r);
     }
     state.SetLabel (hosted.label);
-    if (error.isNotEmpty())
+    if (r.error.isNotEmpty())
     {
-        state.SkipWithError (error.toRawUTF8());
+        state.SkipWithError (r.error.toRawUTF8());
         return;
     }
 
-    auto& r = found->second;
     for (auto _ : state)
         r.process();
     setFrameCounter (state, blockSize);

@@ -28,10 +28,10 @@ def load_runs(paths):
             name = b.get("run_name", b["name"]).removesuffix("/real_time")
             run = runs.setdefault(name, {"values": [], "label": "", "counters": {}, "error": None,
                                          "order": (b.get("family_index", 0), b.get("per_family_instance_index", 0))})
+            run["label"] = b.get("label", run["label"])
             if b.get("error_occurred"):
                 run["error"] = b.get("error_message", "failed")
                 continue
-            run["label"] = b.get("label", run["label"])
             for key, value in b.items():
                 if isinstance(value, (int, float)) and key not in ("iterations", "real_time", "cpu_time",
                                                                   "repetitions", "repetition_index", "threads",
@@ -187,8 +187,8 @@ def through_lv2(fig):
     if velmora:
         low = max(fig.counter(section, row, "gain_min") for section, row in velmora)
         high = min(fig.counter(section, row, "gain_max") for section, row in velmora)
-        out.append(f"check: hosted velmora, in each of its {len(velmora)} rows, moves the gain of steady noise from at most")
-        out.append(f"       {low:.2f} to at least {high:.2f}")
+        out.append(f"check: hosted velmora moves the gain of steady noise in every row timed ({len(velmora)}): down to")
+        out.append(f"       {low:.2f} or less, up to {high:.2f} or more")
     return out
 
 
