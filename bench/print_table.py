@@ -17,7 +17,7 @@ def load_runs(paths):
     """Per benchmark run name: the ns-per-frame figure of every repetition, its label, counters."""
     runs, context = {}, None
     for path in paths:
-        if not os.path.exists(path):  # a filter that matched nothing in that program
+        if not os.path.exists(path) or os.path.getsize(path) == 0:  # a filter matched nothing there
             continue
         with open(path) as f:
             data = json.load(f)
@@ -235,8 +235,9 @@ def main():
              f"repetitions run in random order",
              f"(widest spread between repetitions, max − min over median: {spread:.0%}, {where})",
              "120 bpm transport playing; noise with a burst every beat on every input, sidechain included", ""]
-    for section in (in_process(fig), through_vst3(fig), through_lv2(fig)):
-        lines += section + [""]
+    for name, section in (("in_process", in_process), ("vst3", through_vst3), ("lv2", through_lv2)):
+        if fig.rows(name):  # a filter may leave a section empty
+            lines += section(fig) + [""]
     if args.render:
         lines += render(args.render, args.render_seconds) + [""]
     lines += others(fig)
