@@ -1,13 +1,15 @@
 // Cost per stereo frame at 48 kHz of the built plug-ins as a host runs them, through JUCE's own
 // VST3 and LV2 hosting, in the same blocks, transport and signal as the in-process benchmark:
 //   vst3/  velmora's VST3 in each setting, and a do-nothing VST3 with the same buses and twelve
-//          parameters, whose figure is the wrapper's own cost;
+//          parameters, whose figure is the wrapper's own cost; and the compressor ducker,
+//          in-process, as their reference;
 //   lv2/   velmora's LV2 next to two LV2 peers from Debian: LSP's stereo sidechain compressor,
 //          keyed by the same sidechain, and Calf's Pulsator, a tempo-synced amplitude modulator.
 // Before a row is timed, a fresh instance of its plug-in is checked for doing its job (velmora
 // and the Pulsator move the level, the compressor ducks on the sidechain's bursts), so that no
 // figure comes from a plug-in left idle by its host; the check's figures go with the row.
 #include "bench/BenchSettings.h"
+#include "bench/CompressorDucker.h"
 #include "tests/support/LoadedPlugin.h"
 #include "tests/support/TemporaryHome.h"
 
@@ -312,6 +314,12 @@ int main (int argc, char** argv)
     velmora::test::TemporaryHome home;
     Formats hosts;
     formats = &hosts;
+
+    // The in-process ducker again, interleaved with the hosted rows: their reference.
+    auto* ducker = benchmark::RegisterBenchmark ("vst3/ducker", compressorDucker);
+    for (int blockSize : blockSizes)
+        ducker->Arg (blockSize);
+    ducker->UseRealTime();
 
     const auto list = rows();
     for (const auto& hosted : list)

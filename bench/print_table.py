@@ -131,8 +131,9 @@ def in_process(fig):
 
 def through_vst3(fig):
     out = ["Through the built VST3 (velmora_host_bench, JUCE's VST3 hosting); − wrapper: less the do-nothing",
-           "plug-in with the same buses enabled; × ducker: over the in-process ducker at the same block size"]
-    ducker = {b: fig.get("in_process", "ducker", b) for b in BLOCKS}
+           "plug-in with the same buses enabled; × ducker: over the compressor ducker timed in-process by the",
+           "same program at the same block size"]
+    ducker = {b: fig.get("vst3", "ducker", b) for b in BLOCKS}
     wrapper = {(side, b): fig.get("vst3", "do_nothing_sidechain" if side else "do_nothing", b) for side in (False, True) for b in BLOCKS}
     rows = []
     for row, label in fig.rows("vst3"):
@@ -143,7 +144,7 @@ def through_vst3(fig):
         cells, net = [label], {}
         for b in BLOCKS:
             v = fig.get("vst3", row, b)
-            if row.startswith("do_nothing"):
+            if row.startswith("do_nothing") or row == "ducker":
                 cells += [number(v), number(ratio(v, ducker[b])), "", ""]
                 continue
             net[b] = None if v is None or wrapper[(side, b)] is None else v - wrapper[(side, b)]

@@ -13,6 +13,10 @@ target_link_libraries(velmora_host_juce
         juce::pkgconfig_JUCE_IMG_LINUX_DEPS
     PUBLIC
         juce::juce_recommended_config_flags)
+# The hosted benchmarks time the in-process compressor ducker beside the hosted plug-ins.
+if(VELMORA_BUILD_BENCHMARKS)
+    target_link_libraries(velmora_host_juce PRIVATE juce::juce_dsp)
+endif()
 target_compile_definitions(velmora_host_juce PUBLIC
     JUCE_STANDALONE_APPLICATION=1
     JUCE_PLUGINHOST_VST3=1
