@@ -71,8 +71,8 @@ template <int mode, bool capturing>
 // processors with AVX2, which take twice the samples per instruction. Both do the same
 // arithmetic on every lane (no fused multiply-adds), so both give the same bits.
 template <int mode, bool capturing>
-void middle (const RhythmClock& clock, const GainStage& stage, const float* curve, BlockGainScratch::Chunk& s,
-             unsigned char* bins, int n) noexcept
+void middleBaseline (const RhythmClock& clock, const GainStage& stage, const float* curve, BlockGainScratch::Chunk& s,
+                     unsigned char* bins, int n) noexcept
 {
     middleSteps<mode, capturing> (clock, stage, curve, s, bins, n);
 }
@@ -88,7 +88,8 @@ __attribute__ ((target ("avx2"))) void middleAvx2 (const RhythmClock& clock, con
 
 // Where a sample's gain is computed. A sample takes three steps:
 //   front:  in sample order, what depends on the sample before: the detector level, the
-//           triggers, the cycle's phase and the level followers;
+//           triggers, the cycle's phase, the level followers and, while capturing, the
+//           display's band split;
 //   middle: what depends only on the front's values, with no recurrence, so the compiler can
 //           work on several samples at once: the level factor's target and the curve's value;
 //   back:   in sample order again: the level factor's follower and the smoothed gain.
@@ -167,9 +168,9 @@ void computeGains (const BlockGainInput& in, RhythmClock& clockState, Triggers& 
     };
 
 #if VELMORA_HAS_AVX2_PATH
-    const auto middleStep = scratch.useAvx2 ? &middleAvx2<mode, capturing> : &middle<mode, capturing>;
+    const auto middleStep = scratch.useAvx2 ? &middleAvx2<mode, capturing> : &middleBaseline<mode, capturing>;
 #else
-    const auto middleStep = &middle<mode, capturing>;
+    const auto middleStep = &middleBaseline<mode, capturing>;
 #endif
     const auto middle = [&] (Chunk& s, int start, int n)
     {

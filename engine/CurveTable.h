@@ -11,25 +11,12 @@ inline constexpr int curveTableSize = 2048;
 inline constexpr int curveTableMask = curveTableSize - 1;
 using CurveTable = std::array<float, curveTableSize>;
 
-// The table's value at position x within the cycle, x in [0, 1]: linearly interpolated and
-// periodic (the last entry blends into the first, and x = 1 reads the same as x = 0). No
-// table means no ducking. Every caller's position already lies within one cycle, so the
-// whole part of x is never taken off: that saves two floors per sample, with identical
-// results.
-inline float readCurve (const float* table, float x) noexcept
-{
-    if (table == nullptr)
-        return 1.0f;
-
-    const float u = x * static_cast<float> (curveTableSize);
-    const int whole = static_cast<int> (u);
-    const int i = whole & curveTableMask;
-    const int j = (i + 1) & curveTableMask;
-    return table[i] + (u - static_cast<float> (whole)) * (table[j] - table[i]);
-}
-// readCurve at n positions, with the same arithmetic for each, in loops of a fixed length the
-// compiler works through several positions at a time (all but the table reads themselves).
-// The table must exist.
+// The table's values at n positions within the cycle, each in [0, 1]: linearly interpolated
+// and periodic (the last entry blends into the first, and 1 reads the same as 0). Every
+// caller's position already lies within one cycle, so the whole part is never taken off:
+// that saves two floors per sample, with identical results. Loops of a fixed length, which
+// the compiler works through several positions at a time (all but the table reads
+// themselves). The table must exist.
 template <std::size_t n>
 [[gnu::always_inline]] inline void readCurve (const float* table, const float* positions, float* values) noexcept
 {

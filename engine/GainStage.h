@@ -74,21 +74,12 @@ struct GainStage
     // curve is read from a table over sqrt(r), where it is smooth enough for linear
     // interpolation to stay within float rounding of the formula. It reaches 1.3 at
     // r = levelFactorCeilingRatio and stays there.
-    float levelFactorTarget() const noexcept { return levelFactorTargetFor (levelFast, levelSlow); }
-
-    // The same for any pair of envelope values, so a block's targets can be read in one pass.
-    float levelFactorTargetFor (float fast, float slow) const noexcept
+    // For the current envelope values; a block reads its targets with levelFactorTargets.
+    float levelFactorTarget() const noexcept
     {
-        if (slow <= 0.0001f)
-            return 1.0f;
-        const float r = std::max (fast / slow, 0.0001f);
-        if (r >= levelFactorCeilingRatio)
-            return 1.3f;
-        // The position and the blend in double, so the result stays within a float step.
-        const double u = std::sqrt (static_cast<double> (r)) * levelFactorTableScale;
-        const int i = static_cast<int> (u);
-        const double below = levelFactorTable[i];
-        return static_cast<float> (below + (u - i) * (static_cast<double> (levelFactorTable[i + 1]) - below));
+        float target = 1.0f, fall = 0.0f;
+        levelFactorTargets<1> (&levelFast, &levelSlow, &target, &fall);
+        return target;
     }
 
     // The level factor formula itself, in double precision; the table is built from it.
@@ -106,10 +97,11 @@ struct GainStage
     // falls (60 ms near 1, 420 ms from 0.6 down); the rise coefficient is the larger, as above.
     void followLevelFactor (float f) noexcept { followLevelFactor (f, levelFactorFallCoeff (f)); }
 
-    // n samples' targets and fall coefficients from their envelope values: the values
-    // levelFactorTargetFor and levelFactorFallCoeff give one sample at a time, in three loops
-    // of a fixed length that the compiler works through several samples at a time; only the
-    // table reads between them go one by one. The envelope values must be finite.
+    // n samples' level factor targets (see levelFactorTarget) and fall coefficients from their
+    // envelope values, in three loops of a fixed length that the compiler works through several
+    // samples at a time; only the table reads between them go one by one. The position and
+    // the blend are in double, so the result stays within a float step of the formula. The
+    // envelope values must be finite.
     template <std::size_t n>
     [[gnu::always_inline]] void levelFactorTargets (const float* fast, const float* slow, float* target, float* fall) const noexcept
     {

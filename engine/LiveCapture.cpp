@@ -23,7 +23,6 @@ void LiveCapture::decay (int numSamples, double sampleRate) noexcept
 void LiveCapture::recordBlock (const float* lowMagnitudes, const float* highMagnitudes, const float* gains,
                                const unsigned char* bins, int numSamples, float highShare, float lowpassAfter) noexcept
 {
-
     // Consecutive samples mostly land in the same bin, so its peaks are held here and
     // written back when the phase moves on; the audio thread is the bins' only writer, so
     // relaxed loads and stores suffice.

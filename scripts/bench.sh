@@ -24,7 +24,7 @@ for arg in "$@"; do
     esac
 done
 
-bash "$root/scripts/setup.sh" --tests
+bash "$root/scripts/setup.sh" --bench
 mkdir -p "$build_dir"
 configure -DVELMORA_BUILD_BENCHMARKS=ON
 build --target velmora_bench velmora_host_bench velmora-render

@@ -3,6 +3,7 @@
 #
 #   scripts/setup.sh            packages and JUCE, for building the plug-ins
 #   scripts/setup.sh --tests    also the test tools and Steinberg's VST3 validator source
+#   scripts/setup.sh --bench    the same, and the LV2 plug-ins the benchmarks compare against
 #
 # Sources that Debian 12 does not ship (JUCE 8, the VST3 SDK) come from Debian 13's
 # source packages through a private apt state under deps/, so the system's own apt
@@ -14,7 +15,11 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 deps="$root/deps"
 want_tests=0
-[[ "${1:-}" == "--tests" ]] && want_tests=1
+want_bench=0
+case "${1:-}" in
+    --tests) want_tests=1 ;;
+    --bench) want_tests=1 want_bench=1 ;;
+esac
 
 say()  { printf 'velmora setup: %s\n' "$*"; }
 fail() { printf 'velmora setup: error: %s\n' "$*" >&2; exit 1; }
@@ -33,9 +38,9 @@ test_packages=(
     fonts-droid-fallback
     # Ardour 7, run headless, renders through the VST3 and LV2 builds as a DAW does.
     ardour python3
-    # LV2 peers the benchmarks measure velmora against (scripts/bench.sh).
-    lsp-plugins-lv2 calf-plugins
 )
+# LV2 peers the benchmarks measure velmora against (scripts/bench.sh); no test needs them.
+bench_packages=(lsp-plugins-lv2 calf-plugins)
 
 # The page tests run on Node and fetch playwright-core with npm. A machine that already has
 # the commands keeps its own Node (some builds bundle npm and conflict with Debian's 'npm').
@@ -174,6 +179,7 @@ if ((want_tests)); then
     mapfile -t node_packages < <(node_packages_needed)
     install_packages "${test_packages[@]}" "${node_packages[@]}"
 fi
+((want_bench)) && install_packages "${bench_packages[@]}"
 fetch_juce
 patch_juce
 ((want_tests)) && fetch_vst3sdk
