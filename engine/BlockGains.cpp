@@ -92,7 +92,8 @@ __attribute__ ((target ("avx2"))) void middleAvx2 (const RhythmClock& clock, con
 //           display's band split;
 //   middle: what depends only on the front's values, with no recurrence, so the compiler can
 //           work on several samples at once: the level factor's target and the curve's value;
-//   back:   in sample order again: the level factor's follower and the smoothed gain.
+//   back:   in sample order again: the level factor's follower, the smoothed gain and, when
+//           the band is split, the output step's crossover filters and the output itself.
 // The block goes through in chunks. The front of one chunk runs in the same loop as the back
 // of the chunk before: their recurrences do not depend on each other, so the processor
 // overlaps them instead of waiting on each in turn.
@@ -100,9 +101,9 @@ __attribute__ ((target ("avx2"))) void middleAvx2 (const RhythmClock& clock, con
 // work is grouped. One instance per trigger mode and capture state keeps their branches out
 // of the loops. The stages are worked on as local copies, so their running values stay in
 // registers; anything called out of line gets the originals, whose settings are the same.
-template <int mode, bool capturing>
+template <int mode, bool capturing, bool splitting>
 void computeGains (const BlockGainInput& in, RhythmClock& clockState, Triggers& triggerState, GainStage& stageState,
-                   BlockGainScratch& scratch, float* gains, BlockCapture* capture) noexcept
+                   BlockGainScratch& scratch, float* gains, BlockCapture* capture, const BlockSplitOutput* split) noexcept
 {
     using Chunk = BlockGainScratch::Chunk;
     constexpr int chunk = BlockGainScratch::chunk;
@@ -116,6 +117,7 @@ void computeGains (const BlockGainInput& in, RhythmClock& clockState, Triggers& 
     auto midiEvent = in.midi.cbegin();
     const auto midiEnd = in.midi.cend();
     float displayLowpass = capturing ? capture->lowpass : 0.0f;
+    float lowpassLeft = stage.lowpassState[0], lowpassRight = stage.lowpassState[1];
 
     const auto front = [&] (Chunk& s, int j, int i)
     {
@@ -182,7 +184,15 @@ void computeGains (const BlockGainInput& in, RhythmClock& clockState, Triggers& 
         stage.followLevelFactor (s.target[j], s.fall[j]);
         stage.dynamicFactor = in.dynamicOn ? clampTo (mode == triggerMidi ? s.velocity[j] : stage.levelFactor, 0.0f, 1.5f)
                                            : 1.0f;
-        gains[i] = stage.nextGain (s.curve[j], smoothingCoeff);
+        const float g = stage.nextGain (s.curve[j], smoothingCoeff);
+        gains[i] = g;
+        if constexpr (splitting)
+        {
+            const float h = stage.highBandGain (g);
+            split->outLeft[i] = GainStage::splitBand (split->sourceLeft[i], lowpassLeft, stage.crossoverCoeff, g, h);
+            if (split->sourceRight != nullptr)
+                split->outRight[i] = GainStage::splitBand (split->sourceRight[i], lowpassRight, stage.crossoverCoeff, g, h);
+        }
     };
 
     int start = 0;
@@ -219,6 +229,12 @@ void computeGains (const BlockGainInput& in, RhythmClock& clockState, Triggers& 
     clockState = clock;
     triggerState = triggers;
     stageState = stage;
+    if constexpr (splitting)
+    {
+        // Non-finite input must not stick in the filters once the audio is finite again.
+        stageState.lowpassState[0] = std::isfinite (lowpassLeft) ? lowpassLeft : 0.0f;
+        stageState.lowpassState[1] = std::isfinite (lowpassRight) ? lowpassRight : 0.0f;
+    }
     if constexpr (capturing)
         capture->lowpass = displayLowpass;
 }
@@ -235,11 +251,19 @@ bool BlockGainScratch::processorHasAvx2() noexcept
 
 void computeBlockGains (int triggerMode, bool capturing, const BlockGainInput& input, RhythmClock& clock,
                         Triggers& triggers, GainStage& stage, BlockGainScratch& scratch, float* gains,
-                        BlockCapture* capture) noexcept
+                        BlockCapture* capture, const BlockSplitOutput* split) noexcept
 {
-    const auto run = triggerMode == triggerMidi  ? (capturing ? &computeGains<triggerMidi, true>  : &computeGains<triggerMidi, false>)
-                   : triggerMode == triggerAudio ? (capturing ? &computeGains<triggerAudio, true> : &computeGains<triggerAudio, false>)
-                                                 : (capturing ? &computeGains<triggerSync, true>  : &computeGains<triggerSync, false>);
-    run (input, clock, triggers, stage, scratch, gains, capture);
+    using Run = decltype (&computeGains<triggerSync, false, false>);
+    // By trigger mode, then capture, then split.
+    static constexpr Run runs[3][2][2] {
+        { { &computeGains<triggerSync, false, false>,  &computeGains<triggerSync, false, true> },
+          { &computeGains<triggerSync, true, false>,   &computeGains<triggerSync, true, true> } },
+        { { &computeGains<triggerMidi, false, false>,  &computeGains<triggerMidi, false, true> },
+          { &computeGains<triggerMidi, true, false>,   &computeGains<triggerMidi, true, true> } },
+        { { &computeGains<triggerAudio, false, false>, &computeGains<triggerAudio, false, true> },
+          { &computeGains<triggerAudio, true, false>,  &computeGains<triggerAudio, true, true> } },
+    };
+    const int m = triggerMode == triggerMidi ? 1 : (triggerMode == triggerAudio ? 2 : 0);
+    runs[m][capturing ? 1 : 0][split != nullptr ? 1 : 0] (input, clock, triggers, stage, scratch, gains, capture, split);
 }
 } // namespace velmora

@@ -19,6 +19,17 @@ struct BlockGainInput
     const juce::MidiBuffer& midi;
 };
 
+// The output step of a block whose band is split (see GainStage::splitBand): each main
+// channel's input to it (the delayed input while the lookahead is on) and where its output
+// goes, right null for a mono bus. The output may be the input itself.
+struct BlockSplitOutput
+{
+    const float* sourceLeft;
+    const float* sourceRight;
+    float* outLeft;
+    float* outRight;
+};
+
 // What a block gives the live display while capturing: every sample's bin and the magnitudes
 // of the display's band split, and the split's filter state, carried from block to block.
 struct BlockCapture
@@ -61,10 +72,11 @@ struct BlockGainScratch
     static bool processorHasAvx2() noexcept;
 };
 
-// Every sample's gain for one block, in place of the stages' running values, and while
-// capturing, what the display records (capture may be null otherwise). See BlockGains.cpp for
-// how the work is divided.
+// Every sample's gain for one block, in place of the stages' running values; while
+// capturing, what the display records (capture may be null otherwise); and with split
+// non-null, the band-split output, each sample as soon as its gain is known. See
+// BlockGains.cpp for how the work is divided.
 void computeBlockGains (int triggerMode, bool capturing, const BlockGainInput& input, RhythmClock& clock,
                         Triggers& triggers, GainStage& stage, BlockGainScratch& scratch, float* gains,
-                        BlockCapture* capture) noexcept;
+                        BlockCapture* capture, const BlockSplitOutput* split) noexcept;
 } // namespace velmora

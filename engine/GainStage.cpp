@@ -69,6 +69,12 @@ void GainStage::prepare (double newSampleRate)
 
 void GainStage::computeSmoothingCoeff() noexcept
 {
+    // Every block asks; the exponential is worked out only when its inputs have moved.
+    if (smoothAmount == smoothingCoeffAmount && sampleRate == smoothingCoeffRate)
+        return;
+    smoothingCoeffAmount = smoothAmount;
+    smoothingCoeffRate = sampleRate;
+
     // A time constant from 0.4 ms (smooth 0) to 22 ms (smooth 1).
     const double seconds = 0.0004 + static_cast<double> (smoothAmount) * (0.022 - 0.0004);
     gainSmoothingCoeff = 1.0 - std::exp (-1.0 / (seconds * sampleRate));
@@ -87,7 +93,13 @@ void GainStage::setBand (float band) noexcept
 {
     const float b = std::clamp (band, 0.0f, 1.0f);
     highShare = 1.0f - b;
-    const float fc = 60.0f * std::pow (16.666666f, b);
+    // The power is worked out only when the control has moved.
+    if (b != crossoverBand)
+    {
+        crossoverBand = b;
+        bandFrequency = 60.0f * std::pow (16.666666f, b);
+    }
+    const float fc = bandFrequency;
     if (std::abs (fc - crossoverHz) > 0.5f)
     {
         crossoverCoeff = static_cast<float> (1.0 - std::exp (static_cast<double> (fc) * -2.0 * juce::MathConstants<double>::pi / sampleRate));
@@ -95,37 +107,10 @@ void GainStage::setBand (float band) noexcept
     }
 }
 
-void GainStage::applyGains (float* const* channels, int numChannels, const float* gains, int numSamples) noexcept
+void GainStage::applyWholeGains (float* const* channels, const float* const* sources, int numChannels,
+                                 const float* gains, int numSamples) noexcept
 {
-    if (wholeSignal())
-    {
-        for (int c = 0; c < numChannels; ++c)
-            juce::FloatVectorOperations::multiply (channels[c], gains, numSamples);
-        return;
-    }
-
-    // The low part (one-pole low-pass) takes the gain g, the rest the high-band gain h. Both
-    // channels run in one loop so their filters overlap instead of waiting on each other.
-    const float c = crossoverCoeff;
-    float* left = channels[0];
-    float* right = numChannels > 1 ? channels[1] : nullptr;
-    float stateL = lowpassState[0], stateR = lowpassState[1];
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float g = gains[i];
-        const float h = highBandGain (g);
-        const float xL = left[i];
-        stateL += (xL - stateL) * c;
-        left[i] = (xL - stateL) * h + stateL * g;
-        if (right != nullptr)
-        {
-            const float xR = right[i];
-            stateR += (xR - stateR) * c;
-            right[i] = (xR - stateR) * h + stateR * g;
-        }
-    }
-    // Non-finite input must not stick in the filters once the audio is finite again.
-    lowpassState[0] = std::isfinite (stateL) ? stateL : 0.0f;
-    lowpassState[1] = std::isfinite (stateR) ? stateR : 0.0f;
+    for (int c = 0; c < numChannels; ++c)
+        juce::FloatVectorOperations::multiply (channels[c], sources[c], gains, numSamples);
 }
 } // namespace velmora

@@ -162,11 +162,27 @@ struct GainStage
 
     bool wholeSignal() const noexcept { return highShare < 0.001f; }
 
-    // Output step, in place on the first one or two main channels, with the block's gains.
-    void applyGains (float* const* channels, int numChannels, const float* gains, int numSamples) noexcept;
+    // Output step of a split band, per sample and channel: the low part (a one-pole low-pass
+    // of x, whose state is lowpass) takes the gain g, the rest the high-band gain h.
+    static float splitBand (float x, float& lowpass, float coeff, float g, float h) noexcept
+    {
+        lowpass += (x - lowpass) * coeff;
+        return (x - lowpass) * h + lowpass * g;
+    }
+
+    // Output step of the whole signal: each channel is its source (the input itself, or the
+    // delayed input) times the block's gains.
+    static void applyWholeGains (float* const* channels, const float* const* sources, int numChannels, const float* gains,
+                                 int numSamples) noexcept;
 
 private:
     void computeSmoothingCoeff() noexcept;
+
+    // What the last smoothing coefficient and crossover frequency were worked out from.
+    float smoothingCoeffAmount = -1.0f;
+    double smoothingCoeffRate = 0.0;
+    float crossoverBand = -1.0f;
+    float bandFrequency = 0.0f;
 
     const float* levelFactorTable; // levelFactorTableSize + 1 entries over sqrt(r)
 };

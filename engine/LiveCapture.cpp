@@ -15,7 +15,14 @@ void LiveCapture::prepare() noexcept
 
 void LiveCapture::decay (int numSamples, double sampleRate) noexcept
 {
-    const auto d = static_cast<float> (std::exp (-static_cast<double> (numSamples) / (0.18 * sampleRate)));
+    // Blocks mostly keep their length, so the factor is worked out only when it changes.
+    if (numSamples != decayBlockLength || sampleRate != decayRate)
+    {
+        decayBlockLength = numSamples;
+        decayRate = sampleRate;
+        decayFactor = static_cast<float> (std::exp (-static_cast<double> (numSamples) / (0.18 * sampleRate)));
+    }
+    const float d = decayFactor;
     for (auto* bins : { &lowBins, &highBins })
         for (auto& bin : *bins)
             bin.store (bin.load (std::memory_order_relaxed) * d, std::memory_order_relaxed);

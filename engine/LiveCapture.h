@@ -58,5 +58,11 @@ struct LiveCapture
         publishedGain.exchange (gain);
         publishedPhase.exchange (static_cast<float> (displayPhase));
     }
+
+private:
+    // The decay factor and the block length and rate it is for.
+    int decayBlockLength = -1;
+    double decayRate = 0.0;
+    float decayFactor = 1.0f;
 };
 } // namespace velmora

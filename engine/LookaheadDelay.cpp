@@ -12,7 +12,6 @@ void LookaheadDelay::prepare (double sampleRate, int numOutputChannels)
     if (delayBuffer.getNumChannels() != channels || delayBuffer.getNumSamples() != delayLength)
         delayBuffer.setSize (channels, delayLength);
     delayBuffer.clear();
-    scratch.assign (static_cast<size_t> (delayLength), 0.0f);
     delayWritePos = 0;
     lookaheadSamples = 0;
 }
@@ -23,10 +22,10 @@ int LookaheadDelay::samplesFor (float milliseconds, double sampleRate) const noe
     const auto samples = static_cast<int> (std::lround (static_cast<float> (sampleRate) * (a * 0.001f)));
     return std::clamp (samples, 0, delayLength - 1);
 }
-void LookaheadDelay::delayChannel (float* samples, int channel, int numSamples) noexcept
+
+void LookaheadDelay::delayChannel (const float* input, float* delayed, int channel, int numSamples) noexcept
 {
     float* line = delayBuffer.getWritePointer (channel);
-    float* held = scratch.data();
 
     // Copies count samples out of (or into) the line from position start, wrapping once.
     const auto fromLine = [this, line] (float* destination, int start, int count)
@@ -43,8 +42,7 @@ void LookaheadDelay::delayChannel (float* samples, int channel, int numSamples) 
     };
 
     // In pieces no longer than the delay, every sample a piece reads was written before it,
-    // so each piece is three plain copies: take the delayed samples out, put the new ones in,
-    // hand the delayed ones on.
+    // so each piece is two plain copies: take the delayed samples out, put the new ones in.
     int pos = delayWritePos;
     for (int i = 0; i < numSamples;)
     {
@@ -52,9 +50,8 @@ void LookaheadDelay::delayChannel (float* samples, int channel, int numSamples) 
         int read = pos - lookaheadSamples;
         if (read < 0)
             read += delayLength;
-        fromLine (held, read, count);
-        intoLine (samples + i, pos, count);
-        std::copy_n (held, count, samples + i);
+        fromLine (delayed + i, read, count);
+        intoLine (input + i, pos, count);
         i += count;
         pos = (pos + count) % delayLength;
     }

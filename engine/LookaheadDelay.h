@@ -2,7 +2,6 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <vector>
 
 namespace velmora
 {
@@ -14,7 +13,6 @@ struct LookaheadDelay
     int delayLength = 0;       // ceil(12 ms) + 2 samples
     int delayWritePos = 0;
     int lookaheadSamples = 0;  // equals the latency last reported to the host
-    std::vector<float> scratch; // holds the delayed samples of one piece of a block
 
     void prepare (double sampleRate, int numOutputChannels);
 
@@ -23,9 +21,10 @@ struct LookaheadDelay
 
     bool isActive() const noexcept { return lookaheadSamples > 0; }
 
-    // Replaces a block of one channel, in place, by the same channel lookaheadSamples
-    // earlier. Every channel of a block starts at delayWritePos; advance() then moves it on.
-    void delayChannel (float* samples, int channel, int numSamples) noexcept;
+    // Takes a block of one channel into the line and gives out the same channel
+    // lookaheadSamples earlier (the two must not overlap). Every channel of a block starts at
+    // delayWritePos; advance() then moves it on.
+    void delayChannel (const float* input, float* delayed, int channel, int numSamples) noexcept;
 
     void advance (int numSamples) noexcept
     {

@@ -114,6 +114,8 @@ void VelmoraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     captureBins.assign (gainBuffer.size(), 0);
     captureLow.assign (gainBuffer.size(), 0.0f);
     captureHigh.assign (gainBuffer.size(), 0.0f);
+    for (auto& channel : delayedMain)
+        channel.assign (gainBuffer.size(), 0.0f);
     lookahead.prepare (clock.sampleRate, getTotalNumOutputChannels());
     liveCapture.prepare();
     latencyToReport.store (-1);
@@ -219,32 +221,44 @@ void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         captureBins.resize (static_cast<size_t> (numSamples));
         captureLow.resize (static_cast<size_t> (numSamples));
         captureHigh.resize (static_cast<size_t> (numSamples));
+        for (auto& channel : delayedMain)
+            channel.resize (static_cast<size_t> (numSamples));
     }
 
     const bool capturing = liveCapture.captureEnabled.load (std::memory_order_relaxed);
     if (capturing)
         liveCapture.decay (numSamples, clock.sampleRate);
 
+    // The lookahead delays the audio the output step works on; the gains are computed from
+    // the undelayed input, so the duck lands that much ahead of the hit.
+    const float* outputSources[2] { mainChannels[0], mainChannels[1] };
+    if (lookahead.isActive())
+    {
+        for (int c = 0; c < numMain; ++c)
+        {
+            lookahead.delayChannel (mainChannels[c], delayedMain[static_cast<size_t> (c)].data(), c, numSamples);
+            outputSources[c] = delayedMain[static_cast<size_t> (c)].data();
+        }
+        lookahead.advance (numSamples);
+    }
+
     const BlockGainInput input { detector[0], numDetector > 1 ? detector[1] : detector[0], numSamples,
                                  activeCurve.load (std::memory_order_relaxed), dynamicOn, midi };
     // The display records the undelayed input with the gains the output gives each band.
     BlockCapture capture { mainChannels[0], numMain > 1 ? mainChannels[1] : nullptr, captureBins.data(),
                            captureLow.data(), captureHigh.data(), liveCapture.displayLowpassState };
-    computeBlockGains (mode, capturing, input, clock, triggers, gainStage, gainScratch, gainBuffer.data(), &capture);
+    // A split band's output is worked out beside the gains, each sample as soon as its gain is
+    // known; the whole signal takes one vector multiply afterwards.
+    const bool splitOutput = numMain > 0 && ! gainStage.wholeSignal();
+    const BlockSplitOutput split { outputSources[0], numMain > 1 ? outputSources[1] : nullptr, mainChannels[0],
+                                   mainChannels[1] };
+    computeBlockGains (mode, capturing, input, clock, triggers, gainStage, gainScratch, gainBuffer.data(), &capture,
+                       splitOutput ? &split : nullptr);
     if (capturing)
         liveCapture.recordBlock (captureLow.data(), captureHigh.data(), gainBuffer.data(), captureBins.data(), numSamples,
                                  gainStage.highShare, capture.lowpass);
-
-    // Output step: the lookahead delays the audio (the gains were computed undelayed),
-    // then the gains meet it.
-    if (lookahead.isActive())
-    {
-        for (int c = 0; c < numMain; ++c)
-            lookahead.delayChannel (mainChannels[c], c, numSamples);
-        lookahead.advance (numSamples);
-    }
-    if (numMain > 0)
-        gainStage.applyGains (mainChannels, numMain, gainBuffer.data(), numSamples);
+    if (! splitOutput)
+        GainStage::applyWholeGains (mainChannels, outputSources, numMain, gainBuffer.data(), numSamples);
 
     liveCapture.endBlock (gainStage.smoothedGain, clock.displayPhaseAtBlockEnd (mode));
 }

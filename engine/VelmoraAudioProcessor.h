@@ -127,6 +127,7 @@ private:
     velmora::BlockGainScratch gainScratch;                   // the gain computation's working values
     std::vector<unsigned char> captureBins;                  // the display bin of every sample
     std::vector<float> captureLow, captureHigh;              // and its band split's magnitudes
+    std::array<std::vector<float>, 2> delayedMain;           // the main channels out of the lookahead
 
     // Hosts save and restore state on threads of their own while the page edits the custom
     // curve: every access to the state tree and every write of a custom curve holds this.
