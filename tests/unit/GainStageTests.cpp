@@ -180,24 +180,40 @@ TEST (GainStage, SmoothingTimeConstant)
     }
 }
 
-// A block longer than the host promised is processed like any other, every sample of it.
+// A block longer than the host promised is processed like any other, every sample of it,
+// with the band split, the lookahead delay or both.
 TEST (GainStage, BlockLongerThanPreparedMatchesShortBlocks)
 {
-    auto run = [] (int blockSize)
+    struct Case
     {
-        auto h = std::make_unique<ProcessorHarness>();
-        h->set ("band", 0.5f);
-        h->transport.playing = true;
-        h->prepare (sr, 256);
-        return h->render (6000, { noise (0.5f) }, blockSize);
+        const char* what;
+        float band, lookaheadMs;
     };
-    const auto reference = run (256);
-    const auto longBlocks = run (1500);
-    for (size_t i = 0; i < reference.gain.size(); ++i)
+    const Case cases[] {
+        { "band 0.5", 0.5f, 0.0f },
+        { "band 0.5, lookahead 5 ms", 0.5f, 5.0f },
+        { "whole signal, lookahead 12 ms", 1.0f, 12.0f },
+    };
+    for (const auto& c : cases)
     {
-        ASSERT_NEAR (longBlocks.gain[i], reference.gain[i], 1e-6f) << "sample " << i;
-        for (size_t ch = 0; ch < 2; ++ch)
-            ASSERT_NEAR (longBlocks.output[ch][i], reference.output[ch][i], 1e-6f) << "channel " << ch << ", sample " << i;
+        SCOPED_TRACE (c.what);
+        auto run = [&c] (int blockSize)
+        {
+            auto h = std::make_unique<ProcessorHarness>();
+            h->set ("band", c.band);
+            h->set ("lookahead", c.lookaheadMs);
+            h->transport.playing = true;
+            h->prepare (sr, 256);
+            return h->render (6000, { noise (0.5f) }, blockSize);
+        };
+        const auto reference = run (256);
+        const auto longBlocks = run (1500);
+        for (size_t i = 0; i < reference.gain.size(); ++i)
+        {
+            ASSERT_NEAR (longBlocks.gain[i], reference.gain[i], 1e-6f) << "sample " << i;
+            for (size_t ch = 0; ch < 2; ++ch)
+                ASSERT_NEAR (longBlocks.output[ch][i], reference.output[ch][i], 1e-6f) << "channel " << ch << ", sample " << i;
+        }
     }
 }
 
