@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Prints velmora's benchmark table, as plain text, from one run of scripts/bench.sh.
+"""Prints velmora's benchmark table, as plain text, from the runs of scripts/bench.sh.
 
 Reads the JSON that velmora_bench (in-process) and velmora_host_bench (VST3 and LV2 hosting)
 wrote, and the render timings, and prints one table: ns per stereo frame at 48 kHz, the median
-of the repetitions, and ratios to the figures of the same run and block size.
+of the repetitions (over several runs, the median of each run's median), and ratios to the
+figures of the same block size. Each JSON file counts as one run of its program.
 """
 import argparse
 import json
@@ -14,9 +15,11 @@ BLOCKS = (512, 32)
 
 
 def load_runs(paths):
-    """Per benchmark run name: the ns-per-frame figure of every repetition, its label, counters."""
+    """Per benchmark run name: the ns-per-frame figure of every repetition, grouped by the file
+    it came from, each file's median, its label and counters."""
     runs, context = {}, None
     for path in paths:
+        in_file = {}
         if not os.path.exists(path) or os.path.getsize(path) == 0:  # a filter matched nothing there
             continue
         with open(path) as f:
@@ -26,7 +29,7 @@ def load_runs(paths):
             if b.get("run_type", "iteration") != "iteration":
                 continue
             name = b.get("run_name", b["name"]).removesuffix("/real_time")
-            run = runs.setdefault(name, {"values": [], "label": "", "counters": {}, "error": None,
+            run = runs.setdefault(name, {"values": [], "medians": [], "label": "", "counters": {}, "error": None,
                                          "order": (b.get("family_index", 0), b.get("per_family_instance_index", 0))})
             run["label"] = b.get("label", run["label"])
             if b.get("error_occurred"):
@@ -38,8 +41,11 @@ def load_runs(paths):
                                                                   "family_index", "per_family_instance_index"):
                     # An inverted rate counter is written in seconds, whatever its name says.
                     run["counters"].setdefault(key, []).append(value * 1e9 if key.startswith("ns_per_") else value)
-            if "ns_per_frame" in run["counters"]:
-                run["values"] = run["counters"]["ns_per_frame"]
+            if "ns_per_frame" in b:
+                in_file.setdefault(name, []).append(b["ns_per_frame"] * 1e9)
+        for name, values in in_file.items():
+            runs[name]["values"].append(values)
+            runs[name]["medians"].append(statistics.median(values))
     # Repetitions run interleaved at random: the rows go in the order the programs list them.
     return dict(sorted(runs.items(), key=lambda item: item[1]["order"])), context
 
@@ -50,9 +56,9 @@ class Figures:
 
     def get(self, section, row, block):
         run = self.runs.get(f"{section}/{row}/{block}")
-        if not run or not run["values"]:
+        if not run or not run["medians"]:
             return None
-        return statistics.median(run["values"])
+        return statistics.median(run["medians"])
 
     def rows(self, section):
         """Row names of a section, in the order the program ran them, with their labels."""
@@ -76,14 +82,17 @@ class Figures:
         return statistics.median(values) if values else None
 
     def spread(self):
-        """The widest spread between repetitions, relative to the median, and where."""
+        """The widest spread between the repetitions of one run, relative to their median, and where."""
         widest = (0.0, None)
         for name, run in self.runs.items():
-            v = run["values"]
-            if len(v) > 1 and statistics.median(v) > 0:
-                s = (max(v) - min(v)) / statistics.median(v)
-                widest = max(widest, (s, name), key=lambda x: x[0])
+            for v in run["values"]:
+                if len(v) > 1 and statistics.median(v) > 0:
+                    s = (max(v) - min(v)) / statistics.median(v)
+                    widest = max(widest, (s, name), key=lambda x: x[0])
         return widest
+
+    def run_count(self):
+        return max((len(run["medians"]) for run in self.runs.values()), default=0)
 
 
 def number(value, digits=2):
@@ -194,12 +203,13 @@ def through_lv2(fig):
 
 
 def render(path, seconds):
-    out = [f"Offline render of a {seconds / 60:g}-minute stereo 48 kHz 24-bit WAV (median of 3 wall times)"]
     times = {}
     with open(path) as f:
         for line in f:
             name, value = line.rsplit(None, 1)
             times.setdefault(name, []).append(float(value))
+    count = max((len(v) for v in times.values()), default=0)
+    out = [f"Offline render of a {seconds / 60:g}-minute stereo 48 kHz 24-bit WAV (median of {count} wall times)"]
     rows = []
     for name, values in times.items():
         t = statistics.median(values)
@@ -228,13 +238,14 @@ def main():
 
     runs, context = load_runs(args.json)
     fig = Figures(runs)
-    repetitions = max((len(r["values"]) for r in runs.values()), default=0)
+    repetitions = max((len(v) for r in runs.values() for v in r["values"]), default=0)
     spread, where = fig.spread()
+    over_runs = f"; the median of {fig.run_count()} runs' medians" if fig.run_count() > 1 else ""
     lines = [f"velmora benchmarks, {context.get('date', '')}",
              args.machine,
              f"ns per stereo frame at 48 kHz = wall time per block / frames per block; median of {repetitions} "
-             f"repetitions run in random order",
-             f"(widest spread between repetitions, max − min over median: {spread:.0%}, {where})",
+             f"repetitions run in random order{over_runs}",
+             f"(widest spread between the repetitions of one run, max − min over median: {spread:.0%}, {where})",
              "120 bpm transport playing; noise with a burst every beat on every input, sidechain included", ""]
     for name, section in (("in_process", in_process), ("vst3", through_vst3), ("lv2", through_lv2)):
         if fig.rows(name):  # a filter may leave a section empty

@@ -10,6 +10,8 @@ void LiveCapture::prepare() noexcept
         bin.store (0.0f);
     for (auto& bin : highBins)
         bin.store (0.0f);
+    lowPeaks.fill (0.0f);
+    highPeaks.fill (0.0f);
     displayLowpassState = 0.0f;
 }
 
@@ -23,24 +25,34 @@ void LiveCapture::decay (int numSamples, double sampleRate) noexcept
         decayFactor = static_cast<float> (std::exp (-static_cast<double> (numSamples) / (0.18 * sampleRate)));
     }
     const float d = decayFactor;
-    for (auto* bins : { &lowBins, &highBins })
-        for (auto& bin : *bins)
-            bin.store (bin.load (std::memory_order_relaxed) * d, std::memory_order_relaxed);
+    for (size_t b = 0; b < numBins; ++b)
+    {
+        lowPeaks[b] *= d;
+        highPeaks[b] *= d;
+    }
+    for (size_t b = 0; b < numBins; ++b)
+    {
+        lowBins[b].store (lowPeaks[b], std::memory_order_relaxed);
+        highBins[b].store (highPeaks[b], std::memory_order_relaxed);
+    }
 }
 void LiveCapture::recordBlock (const float* lowMagnitudes, const float* highMagnitudes, const float* gains,
                                const unsigned char* bins, int numSamples, float highShare, float lowpassAfter) noexcept
 {
     // Consecutive samples mostly land in the same bin, so its peaks are held here and
     // written back when the phase moves on; the audio thread is the bins' only writer, so
-    // relaxed loads and stores suffice.
+    // relaxed stores suffice.
     int bin = -1;
     float lowPeak = 0.0f, highPeak = 0.0f;
     const auto flush = [&]
     {
         if (bin >= 0)
         {
-            lowBins[static_cast<size_t> (bin)].store (lowPeak, std::memory_order_relaxed);
-            highBins[static_cast<size_t> (bin)].store (highPeak, std::memory_order_relaxed);
+            const auto b = static_cast<size_t> (bin);
+            lowPeaks[b] = lowPeak;
+            highPeaks[b] = highPeak;
+            lowBins[b].store (lowPeak, std::memory_order_relaxed);
+            highBins[b].store (highPeak, std::memory_order_relaxed);
         }
     };
 
@@ -54,8 +66,8 @@ void LiveCapture::recordBlock (const float* lowMagnitudes, const float* highMagn
         {
             flush();
             bin = bins[i];
-            lowPeak = lowBins[static_cast<size_t> (bin)].load (std::memory_order_relaxed);
-            highPeak = highBins[static_cast<size_t> (bin)].load (std::memory_order_relaxed);
+            lowPeak = lowPeaks[static_cast<size_t> (bin)];
+            highPeak = highPeaks[static_cast<size_t> (bin)];
         }
         // Only finite peaks enter, so the picture recovers after non-finite input (a
         // non-finite value counts as 0, which never beats a peak). Selections, not branches:

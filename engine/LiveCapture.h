@@ -60,6 +60,12 @@ struct LiveCapture
     }
 
 private:
+    // The audio thread's own copy of the bins: it is their only writer, so it works on plain
+    // floats the compiler can take several at a time, and stores each result in its atomic
+    // for the message thread.
+    std::array<float, numBins> lowPeaks {};
+    std::array<float, numBins> highPeaks {};
+
     // The decay factor and the block length and rate it is for.
     int decayBlockLength = -1;
     double decayRate = 0.0;

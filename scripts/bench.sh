@@ -7,21 +7,29 @@
 #   - the built LV2 through JUCE's LV2 hosting, next to LSP's sidechain compressor and Calf's
 #     Pulsator (Debian's lsp-plugins-lv2 and calf-plugins);
 #   - velmora-render over a 3-minute file, against sox applying a gain.
-# About two and a half minutes on a 2-core machine once built.
+# About two and a half minutes on a 2-core machine once built, and two more for every further run.
 #
-#   scripts/bench.sh [--no-render] [BENCHMARK OPTIONS]
+#   scripts/bench.sh [--runs N] [--no-render] [BENCHMARK OPTIONS]
 #
-# Benchmark options go to both benchmark programs, e.g. --benchmark_filter='ducker|worst'.
+# --runs N runs both benchmark programs N times, one after the other, and the table gives each
+# figure as the median of the N runs' medians. Benchmark options go to both benchmark programs,
+# e.g. --benchmark_filter='ducker|worst'.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 render=1
+runs=1
 passthrough=()
-for arg in "$@"; do
-    case "$arg" in
+while (($#)); do
+    case "$1" in
         --no-render) render=0 ;;
-        *) passthrough+=("$arg") ;;
+        --runs)
+            [[ $# -ge 2 && $2 =~ ^[1-9][0-9]*$ ]] || { echo "velmora bench: --runs takes a whole number of runs, 1 or more" >&2; exit 2; }
+            runs=$2
+            shift ;;
+        *) passthrough+=("$1") ;;
     esac
+    shift
 done
 
 bash "$root/scripts/setup.sh" --bench
@@ -46,8 +54,12 @@ run() {
     "$program" "${options[@]}" --benchmark_out="$results/$name.json" "${passthrough[@]}" >"$results/$name.log" 2>&1 \
         || { tail -n 20 "$results/$name.log" >&2; echo "velmora bench: $program failed" >&2; exit 1; }
 }
-run in-process "$build_dir/bench/velmora_bench"
-run hosted "$build_dir/bench/velmora_host_bench"
+json=()
+for ((r = 1; r <= runs; r++)); do
+    run "in-process-$r" "$build_dir/bench/velmora_bench"
+    run "hosted-$r" "$build_dir/bench/velmora_host_bench"
+    json+=("$results/in-process-$r.json" "$results/hosted-$r.json")
+done
 
 # The renderer over three minutes of stereo pink noise, against sox applying a plain gain to the
 # same file; the median of three wall times each.
@@ -72,5 +84,5 @@ if ((render)); then
 fi
 
 machine="$(lscpu | sed -n 's/^Model name: *//p' | head -n1), $(nproc) cores; load average (1, 5, 15 min) $load_before before the run, $(cut -d' ' -f1-3 /proc/loadavg) after"
-python3 "$root/bench/print_table.py" "$results/in-process.json" "$results/hosted.json" "${render_options[@]}" \
+python3 "$root/bench/print_table.py" "${json[@]}" "${render_options[@]}" \
     --machine "$machine" | tee "$results/table.txt"
