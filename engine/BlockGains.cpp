@@ -98,9 +98,10 @@ __attribute__ ((target ("avx2"))) void middleAvx2 (const RhythmClock& clock, con
 // of the chunk before: their recurrences do not depend on each other, so the processor
 // overlaps them instead of waiting on each in turn.
 // Every sample gets exactly the arithmetic it would get alone, in the same order; only the
-// work is grouped. One instance per trigger mode and capture state keeps their branches out
-// of the loops. The stages are worked on as local copies, so their running values stay in
-// registers; anything called out of line gets the originals, whose settings are the same.
+// work is grouped. One instance per trigger mode, capture state and output step keeps their
+// branches out of the loops. The stages are worked on as local copies, so their running
+// values stay in registers; anything called out of line gets the originals, whose settings
+// are the same.
 template <int mode, bool capturing, bool splitting>
 void computeGains (const BlockGainInput& in, RhythmClock& clockState, Triggers& triggerState, GainStage& stageState,
                    BlockGainScratch& scratch, float* gains, BlockCapture* capture, const BlockSplitOutput* split) noexcept

@@ -36,6 +36,7 @@ void LiveCapture::decay (int numSamples, double sampleRate) noexcept
         highBins[b].store (highPeaks[b], std::memory_order_relaxed);
     }
 }
+
 void LiveCapture::recordBlock (const float* lowMagnitudes, const float* highMagnitudes, const float* gains,
                                const unsigned char* bins, int numSamples, float highShare, float lowpassAfter) noexcept
 {

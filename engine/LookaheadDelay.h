@@ -2,7 +2,6 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-
 namespace velmora
 {
 // Delays the main audio by up to 12 ms, so a duck computed from the undelayed signal lands
