@@ -19,9 +19,9 @@ def load_runs(paths):
     it came from, each file's median, its label and counters."""
     runs, context = {}, None
     for path in paths:
-        in_file = {}
         if not os.path.exists(path) or os.path.getsize(path) == 0:  # a filter matched nothing there
             continue
+        in_file = {}
         with open(path) as f:
             data = json.load(f)
         context = context or data.get("context", {})
@@ -40,9 +40,10 @@ def load_runs(paths):
                                                                   "repetitions", "repetition_index", "threads",
                                                                   "family_index", "per_family_instance_index"):
                     # An inverted rate counter is written in seconds, whatever its name says.
-                    run["counters"].setdefault(key, []).append(value * 1e9 if key.startswith("ns_per_") else value)
-            if "ns_per_frame" in b:
-                in_file.setdefault(name, []).append(b["ns_per_frame"] * 1e9)
+                    figure = value * 1e9 if key.startswith("ns_per_") else value
+                    run["counters"].setdefault(key, []).append(figure)
+                    if key == "ns_per_frame":
+                        in_file.setdefault(name, []).append(figure)
         for name, values in in_file.items():
             runs[name]["values"].append(values)
             runs[name]["medians"].append(statistics.median(values))
