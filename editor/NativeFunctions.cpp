@@ -56,7 +56,7 @@ void getShapes (VelmoraAudioProcessor& processor, const Arguments&, Completion c
 void setCustomCurve (VelmoraAudioProcessor& processor, const Arguments& arguments, Completion complete)
 {
     if (arguments.size() >= 2)
-        processor.setCustomCurve (arguments[0], arguments[1]);
+        processor.setCustomCurve (arguments[0], arguments[1], true);
     complete ({});
 }
 

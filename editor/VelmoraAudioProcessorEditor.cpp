@@ -3,6 +3,7 @@
 #include "editor/LiveStatePublisher.h"
 #include "editor/NativeFunctions.h"
 #include "editor/PageResources.h"
+#include "editor/WebEngineResidency.h"
 #include "engine/VelmoraAudioProcessor.h"
 
 namespace
@@ -62,6 +63,7 @@ VelmoraAudioProcessorEditor::VelmoraAudioProcessorEditor (VelmoraAudioProcessor&
     if (webView != nullptr)
         webView->goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
 
+    pageCurveRevision = processorRef.getCustomCurveStamp().revision;
     startTimerHz (30);
     processorRef.getLiveCapture().captureEnabled.store (true);
 }
@@ -102,7 +104,9 @@ std::unique_ptr<juce::WebBrowserComponent> VelmoraAudioProcessorEditor::createWe
     options = options.withBackend (juce::WebBrowserComponent::Options::Backend::webview2);
    #endif
 
-    return std::make_unique<juce::WebBrowserComponent> (options);
+    std::unique_ptr<juce::WebBrowserComponent> view;
+    velmora::WebEngineResidency::loadAndKeep ([&] { view = std::make_unique<juce::WebBrowserComponent> (options); });
+    return view;
 }
 
 std::optional<juce::WebBrowserComponent::Resource> VelmoraAudioProcessorEditor::getResource (const juce::String& path)
@@ -136,6 +140,17 @@ void VelmoraAudioProcessorEditor::resized()
 void VelmoraAudioProcessorEditor::timerCallback()
 {
     // A hidden web view drops events, so the snapshot is not even built then.
-    if (webView != nullptr && webView->isVisible())
-        webView->emitEventIfBrowserIsVisible ("liveState", velmora::LiveState::build (processorRef));
+    if (webView == nullptr || ! webView->isVisible())
+        return;
+
+    webView->emitEventIfBrowserIsVisible ("liveState", velmora::LiveState::build (processorRef));
+
+    // The page asks for the custom curve only when it loads; every later change it did not
+    // make itself (a program, a restored state) is sent to it.
+    if (const auto stamp = processorRef.getCustomCurveStamp(); stamp.revision != pageCurveRevision)
+    {
+        pageCurveRevision = stamp.revision;
+        if (! stamp.fromPage)
+            webView->emitEventIfBrowserIsVisible ("customCurve", processorRef.getCustomCurve());
+    }
 }

@@ -66,5 +66,8 @@ private:
 
     bool pageAvailable = false;
 
+    // The custom curve's revision the page was last sent, or read when it loaded.
+    juce::uint32 pageCurveRevision = 0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoraAudioProcessorEditor)
 };

@@ -268,7 +268,7 @@ juce::AudioProcessorEditor* VelmoraAudioProcessor::createEditor()
     return new VelmoraAudioProcessorEditor (*this);
 }
 
-void VelmoraAudioProcessor::setCustomCurve (const juce::var& nodes, const juce::var& options)
+void VelmoraAudioProcessor::setCustomCurve (const juce::var& nodes, const juce::var& options, bool fromPage)
 {
     std::vector<CurveNode> list;
     if (const auto* elements = nodes.getArray())
@@ -315,6 +315,7 @@ void VelmoraAudioProcessor::setCustomCurve (const juce::var& nodes, const juce::
     // Such values as a caller's undefined or a method count as 0 above and are recorded as
     // null, which counts the same: the record always reads back, and plays the same curve.
     parameters.state.setProperty ("customCurve", JsonText::write (juce::var (record), false, 15), nullptr);
+    customCurveStamp = { customCurveStamp.revision + 1, fromPage };
 }
 
 juce::var VelmoraAudioProcessor::getCustomCurve() const
@@ -322,6 +323,12 @@ juce::var VelmoraAudioProcessor::getCustomCurve() const
     const juce::ScopedLock held (stateLock);
     const auto& text = parameters.state.getProperty ("customCurve");
     return text.isString() ? JsonText::read (text.toString()) : juce::var();
+}
+
+VelmoraAudioProcessor::CustomCurveStamp VelmoraAudioProcessor::getCustomCurveStamp() const
+{
+    const juce::ScopedLock held (stateLock);
+    return customCurveStamp;
 }
 
 juce::var VelmoraAudioProcessor::getShapeNodes (int index) const

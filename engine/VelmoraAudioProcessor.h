@@ -49,8 +49,18 @@ public:
     // Custom curve (any thread but the audio thread: the page calls from the message thread,
     // hosts restoring state from theirs). nodes: an array of [x, y] pairs or {"x", "y"}
     // objects; options: {"interp": "step"} for a gate, anything else for a smooth curve.
-    void setCustomCurve (const juce::var& nodes, const juce::var& options);
+    // fromPage marks an edit made in velmora's own window, which already shows it.
+    void setCustomCurve (const juce::var& nodes, const juce::var& options, bool fromPage = false);
     juce::var getCustomCurve() const;
+
+    // Counts the changes of the custom curve and says whether the latest came from the page:
+    // the window shows the page every other change (a program, a restored state).
+    struct CustomCurveStamp
+    {
+        juce::uint32 revision = 0;
+        bool fromPage = false;
+    };
+    CustomCurveStamp getCustomCurveStamp() const;
     juce::var getShapeNodes (int index) const;
 
     // The user's shape library (message thread only): one file shared by every instance.
@@ -111,6 +121,7 @@ private:
     int numStockTables = 0;
     velmora::CustomCurveExchange customCurves;
     std::atomic<bool> customIsStep { false };
+    CustomCurveStamp customCurveStamp;    // guarded by stateLock
     bool blockCurveIsStep = false; // the custom curve in use this block is a step gate
 
     velmora::RhythmClock clock;

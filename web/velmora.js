@@ -357,6 +357,9 @@ function bindPage() {
 
   let nodes = [];
   let curveInterp = "smooth";
+  // A custom curve that changed elsewhere (a program, a restored state) while a stock shape
+  // was shown: the editor takes it when the custom choice comes.
+  let pendingCustom = null;
   let drag = null;
   let gatePaint = null;
   let barQuarters = GATE_BAR_QUARTERS;
@@ -432,12 +435,25 @@ function bindPage() {
     nodes = towers(n, w, (k) => stepValAt(old, (k + 0.5) * w));
   }
 
+  // The editor takes a custom curve record as its nodes.
+  function adoptCustom(record) {
+    if (!Array.isArray(record?.nodes)) return;
+    nodes = record.nodes.map(toPoint);
+    curveInterp = record.interp === "step" ? "step" : "smooth";
+    // A single tower is stored with its end-of-bar partner (see customMessage); the editor
+    // holds it as the one tower it is.
+    if (isStep() && nodes.length === 2 && nodes[1].x >= 1) nodes.length = 1;
+  }
+
   // A stock choice (from a tile, the host or a program) reloads its nodes; the custom choice
-  // keeps whatever the editor holds.
+  // keeps whatever the editor holds, unless the custom curve changed elsewhere meanwhile.
   function onCurveChange() {
     if (!isCustom()) {
       curveInterp = "smooth";
       seedFromStock();
+    } else if (pendingCustom) {
+      adoptCustom(pendingCustom);
+      pendingCustom = null;
     }
     redrawEditor();
   }
@@ -470,6 +486,7 @@ function bindPage() {
 
   // Sent on every edit, unthrottled; calls are never awaited and a failure changes nothing.
   function pushCustom() {
+    pendingCustom = null;
     setCustomCurve(customMessage(), { interp: curveInterp }).catch(() => {});
   }
 
@@ -614,16 +631,23 @@ function bindPage() {
   // The stored custom curve is taken only while the custom choice is current.
   getCustomCurve()
     .then((record) => {
-      if (isCustom() && Array.isArray(record?.nodes)) {
-        nodes = record.nodes.map(toPoint);
-        curveInterp = record.interp === "step" ? "step" : "smooth";
-        // A single tower is stored with its end-of-bar partner (see customMessage); the
-        // editor holds it as the one tower it is.
-        if (isStep() && nodes.length === 2 && nodes[1].x >= 1) nodes.length = 1;
-      }
+      if (isCustom()) adoptCustom(record);
       redrawEditor();
     })
     .catch(() => {});
+
+  // Every change of the custom curve that the page did not make (a program, a restored state)
+  // arrives as it happens: shown at once while the custom choice is current, else kept for
+  // when it comes (a program sends its gate before it selects the custom choice).
+  window.__JUCE__.backend.addEventListener("customCurve", (record) => {
+    if (!Array.isArray(record?.nodes)) return;
+    if (!isCustom()) {
+      pendingCustom = record;
+      return;
+    }
+    adoptCustom(record);
+    redrawEditor();
+  });
 
   getNativeFunction("getShapes")()
     .then((shapes) => {

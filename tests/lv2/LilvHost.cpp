@@ -11,6 +11,9 @@
 //       --position ardour   bar, barBeat, meter, tempo, speed and frame, no time:beat (as Ardour 7)
 //       --position beat     time:beat (in beats of the beat unit), meter, tempo, speed and frame
 //       --position once     as ardour, but only in the first block (a host that sends changes only)
+//       --position qtractor bar, the beats before it in barBeat and the whole beat within it in
+//                           time:beat, meter, tempo, speed and frame, once per beat (as Qtractor 0.9)
+//       --position frame    the song's frame, meter, tempo and speed, no bar or beat
 //       --position none     no position at all
 //       --position-port P   the atom port that carries the positions: "time" (default) or "in"
 //       --set SYMBOL=VALUE  a control port's value; --preset LABEL restores a preset
@@ -20,6 +23,12 @@
 //   velmora_lilv_host unconnected URI
 //       hosts that connect little or nothing, blocks longer than promised, bad port values and
 //       a nonsensical position: the plug-in must not crash and its output must stay finite.
+//   velmora_lilv_host presets URI
+//       restores every preset as a host that takes port values only as floats (Qtractor):
+//       each must set every parameter's control port.
+//   velmora_lilv_host block-lengths URI
+//       instantiates the plug-in with the block lengths given every way hosts give them
+//       (atom:Int of 4 or 8 bytes, atom:Long) and not at all: each must run.
 //   velmora_lilv_host reactivated URI
 //       deactivated and activated again after playing, the plug-in must render bit for bit
 //       what a fresh instance renders: activation starts it afresh.
@@ -37,6 +46,9 @@
 //       opens velmora's window as an LV2 UI and loads a program on the UI thread: the window
 //       must report the program's values to the host's control ports; a change that a control
 //       port makes on the audio thread must not come back.
+//   velmora_lilv_host unload URI   (needs an X display)
+//       opens the window, closes it, unloads the plug-in's library and goes on running for
+//       five seconds: the web engine and the library must stay loaded, and nothing may crash.
 //
 // LV2_PATH must name the folder that holds the bundle.
 #include <lilv/lilv.h>
@@ -177,8 +189,14 @@ struct Host
     uint32_t latencyPort = UINT32_MAX;
     LV2_Atom_Forge forge {};
 
+    // How the host gives the block lengths: as LV2 says (atom:Int, 4 bytes), as Audacity 3.2
+    // does (atom:Int, 8 bytes), as atom:Long, as options without any block length, or with no
+    // options feature at all.
+    enum class BlockLengths { int32, int64AsInt, long64, noLengths, noOptions };
+
     LV2_URID_Map map { nullptr, mapUri };
     int32_t maxBlock = 512;
+    int64_t maxBlock64 = 512;
     std::vector<LV2_Options_Option> options;
     LV2_Feature mapFeature { LV2_URID__map, &map };
     LV2_Feature optionsFeature { LV2_OPTIONS__options, nullptr };
@@ -196,7 +214,8 @@ struct Host
             lilv_world_free (world);
     }
 
-    std::string open (const char* pluginUri, double sampleRate, int32_t maxBlockLength)
+    std::string open (const char* pluginUri, double sampleRate, int32_t maxBlockLength,
+                      BlockLengths lengths = BlockLengths::int32)
     {
         world = lilv_world_new();
         lilv_world_load_all (world);
@@ -207,15 +226,19 @@ struct Host
             return "plug-in not found on LV2_PATH";
 
         maxBlock = maxBlockLength;
-        const LV2_URID atomInt = urid (LV2_ATOM__Int);
-        options = {
-            { LV2_OPTIONS_INSTANCE, 0, urid (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), atomInt, &maxBlock },
-            { LV2_OPTIONS_INSTANCE, 0, urid (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), atomInt, &maxBlock },
-            { LV2_OPTIONS_INSTANCE, 0, urid (LV2_BUF_SIZE__nominalBlockLength), sizeof (int32_t), atomInt, &maxBlock },
-            { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
-        };
+        maxBlock64 = maxBlockLength;
+        const bool wide = lengths == BlockLengths::int64AsInt || lengths == BlockLengths::long64;
+        const LV2_URID type = urid (lengths == BlockLengths::long64 ? LV2_ATOM__Long : LV2_ATOM__Int);
+        const uint32_t size = wide ? sizeof (int64_t) : sizeof (int32_t);
+        void* value = wide ? static_cast<void*> (&maxBlock64) : static_cast<void*> (&maxBlock);
+        options.clear();
+        if (lengths != BlockLengths::noLengths)
+            for (const char* key : { LV2_BUF_SIZE__minBlockLength, LV2_BUF_SIZE__maxBlockLength, LV2_BUF_SIZE__nominalBlockLength })
+                options.push_back ({ LV2_OPTIONS_INSTANCE, 0, urid (key), size, type, value });
+        options.push_back ({ LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr });
         optionsFeature.data = options.data();
-        instance = lilv_plugin_instantiate (plugin, sampleRate, features);
+        const LV2_Feature* withoutOptions[] { &mapFeature, &boundedFeature, nullptr };
+        instance = lilv_plugin_instantiate (plugin, sampleRate, lengths == BlockLengths::noOptions ? withoutOptions : features);
         if (instance == nullptr)
             return "instantiation failed";
 
@@ -295,53 +318,73 @@ struct Host
         return true;
     }
 
+    // As Qtractor does, a port value that is not a float is ignored; the ignored ones are
+    // listed, so that a preset that relies on them fails.
+    std::vector<std::string> ignoredPortValues, setPortValues;
+
     static void setPortValue (const char* symbol, void* self, const void* value, uint32_t size, uint32_t type)
     {
-        float v = 0.0f;
-        if (type == urid (LV2_ATOM__Float) && size == sizeof (float))
-            std::memcpy (&v, value, sizeof v);
-        else if (type == urid (LV2_ATOM__Double) && size == sizeof (double))
+        auto& host = *static_cast<Host*> (self);
+        if (type != urid (LV2_ATOM__Float) || size != sizeof (float))
         {
-            double d;
-            std::memcpy (&d, value, sizeof d);
-            v = static_cast<float> (d);
+            host.ignoredPortValues.emplace_back (symbol);
+            return;
         }
-        else if (type == urid (LV2_ATOM__Int) && size == sizeof (int32_t))
-        {
-            int32_t i;
-            std::memcpy (&i, value, sizeof i);
-            v = static_cast<float> (i);
-        }
-        static_cast<Host*> (self)->setControl (symbol, v);
+        float v;
+        std::memcpy (&v, value, sizeof v);
+        host.setControl (symbol, v);
+        host.setPortValues.emplace_back (symbol);
+    }
+
+    // The labels of the plug-in's presets, in the order lilv lists them.
+    std::vector<std::string> presetLabels()
+    {
+        std::vector<std::string> labels;
+        forEachPreset ([&] (const LilvNode*, const std::string& label) { labels.push_back (label); });
+        return labels;
     }
 
     // Restores the preset with the given label as a host does: its state and its port values.
-    bool loadPreset (const std::string& label)
+    // Returns what went wrong, or nothing.
+    std::string loadPreset (const std::string& label)
+    {
+        std::string error = "no preset '" + label + "'";
+        forEachPreset ([&] (const LilvNode* preset, const std::string& name)
+        {
+            if (name != label)
+                return;
+            LilvState* state = lilv_state_new_from_world (world, &map, preset);
+            if (state == nullptr)
+                return;
+            ignoredPortValues.clear();
+            setPortValues.clear();
+            lilv_state_restore (state, instance, setPortValue, this, 0, nullptr);
+            lilv_state_free (state);
+            error.clear();
+            for (const auto& symbol : ignoredPortValues)
+                error += (error.empty() ? "preset '" + label + "' gives these ports values that are not floats:" : "") + " " + symbol;
+        });
+        return error;
+    }
+
+    template <typename Callback>
+    void forEachPreset (Callback&& callback)
     {
         LilvNode* presetClass = lilv_new_uri (world, LV2_PRESETS__Preset);
         LilvNode* labelPredicate = lilv_new_uri (world, LILV_NS_RDFS "label");
         LilvNodes* presets = lilv_plugin_get_related (plugin, presetClass);
-        bool found = false;
         LILV_FOREACH (nodes, i, presets)
         {
             const LilvNode* preset = lilv_nodes_get (presets, i);
             lilv_world_load_resource (world, preset);
             LilvNode* name = lilv_world_get (world, preset, labelPredicate, nullptr);
-            if (! found && name != nullptr && label == lilv_node_as_string (name))
-            {
-                if (LilvState* state = lilv_state_new_from_world (world, &map, preset))
-                {
-                    lilv_state_restore (state, instance, setPortValue, this, 0, nullptr);
-                    lilv_state_free (state);
-                    found = true;
-                }
-            }
+            if (name != nullptr)
+                callback (preset, std::string (lilv_node_as_string (name)));
             lilv_node_free (name);
         }
         lilv_nodes_free (presets);
         lilv_node_free (labelPredicate);
         lilv_node_free (presetClass);
-        return found;
     }
 
     uint32_t port (const char* symbol) const
@@ -361,20 +404,32 @@ struct Transport
     bool playing = true;
     std::string style = "ardour";
 
+    double samplesPerQuarter (double sampleRate) const { return sampleRate * 60.0 / bpm; }
+
     double ppqAt (int64_t frame, double sampleRate) const
     {
-        const double samplesPerQuarter = sampleRate * 60.0 / bpm;
-        const double samples = startPpq * samplesPerQuarter + (playing ? static_cast<double> (frame) : 0.0);
-        return samples / samplesPerQuarter;
+        return startPpq + (playing ? static_cast<double> (frame) / samplesPerQuarter (sampleRate) : 0.0);
+    }
+
+    // The song's frame, as hosts count it: from the start of the song at this tempo.
+    int64_t songFrameAt (int64_t frame, double sampleRate) const
+    {
+        return std::llround (ppqAt (frame, sampleRate) * samplesPerQuarter (sampleRate));
+    }
+
+    // Whole beats since the song's start, in the meter's beat unit.
+    int64_t wholeBeatAt (int64_t frame, double sampleRate) const
+    {
+        return static_cast<int64_t> (std::floor (ppqAt (frame, sampleRate) * denominator / 4.0 + 1.0e-9));
     }
 };
 
 // What one time:Position object says. An unset field is left out.
 struct Position
 {
+    bool hasFrame = true, hasBar = false, hasBarBeat = false, hasBeat = false;
     int64_t frame = 0;
     float speed = 0.0f;
-    bool hasBar = false, hasBeat = false;
     int64_t bar = 0;
     float barBeat = 0.0f;
     double beat = 0.0;
@@ -382,25 +437,38 @@ struct Position
     float beatsPerBar = 4.0f, bpm = 120.0f;
 };
 
+// The position at a frame of the render, in the fields of the transport's host style:
+//   ardour    bar (from 0) and the beat within it, no time:beat (as Ardour 7)
+//   beat      time:beat, the running beat
+//   qtractor  bar (from 0), time:barBeat holding the beats before the bar and time:beat the
+//             whole beat within it (as Qtractor 0.9); the caller sends it once per beat
+//   frame     the song's frame alone, with tempo and meter
 Position positionAt (const Transport& t, int64_t frame, double sampleRate)
 {
     const double beats = t.ppqAt (frame, sampleRate) * t.denominator / 4.0;
     Position p;
-    p.frame = t.playing ? frame : 0;
+    p.frame = t.songFrameAt (frame, sampleRate);
     p.speed = t.playing ? 1.0f : 0.0f;
     p.beatUnit = t.denominator;
     p.beatsPerBar = static_cast<float> (t.numerator);
     p.bpm = static_cast<float> (t.bpm);
+    p.bar = static_cast<int64_t> (std::floor (beats / t.numerator));
+    const double barStart = static_cast<double> (p.bar * t.numerator);
     if (t.style == "beat")
     {
         p.hasBeat = true;
         p.beat = beats;
     }
-    else
+    else if (t.style == "qtractor")
     {
-        p.hasBar = true;
-        p.bar = static_cast<int64_t> (std::floor (beats / t.numerator));
-        p.barBeat = static_cast<float> (beats - static_cast<double> (p.bar * t.numerator));
+        p.hasBar = p.hasBarBeat = p.hasBeat = true;
+        p.barBeat = static_cast<float> (barStart);
+        p.beat = static_cast<double> (t.wholeBeatAt (frame, sampleRate)) - barStart;
+    }
+    else if (t.style != "frame")
+    {
+        p.hasBar = p.hasBarBeat = true;
+        p.barBeat = static_cast<float> (beats - barStart);
     }
     return p;
 }
@@ -413,8 +481,11 @@ void writePosition (LV2_Atom_Forge& forge, uint8_t* buffer, const Position& p)
     lv2_atom_forge_sequence_head (&forge, &sequenceFrame, 0);
     lv2_atom_forge_frame_time (&forge, 0);
     lv2_atom_forge_object (&forge, &objectFrame, 0, urid (LV2_TIME__Position));
-    lv2_atom_forge_key (&forge, urid (LV2_TIME__frame));
-    lv2_atom_forge_long (&forge, p.frame);
+    if (p.hasFrame)
+    {
+        lv2_atom_forge_key (&forge, urid (LV2_TIME__frame));
+        lv2_atom_forge_long (&forge, p.frame);
+    }
     lv2_atom_forge_key (&forge, urid (LV2_TIME__speed));
     lv2_atom_forge_float (&forge, p.speed);
     if (p.hasBeat)
@@ -422,10 +493,13 @@ void writePosition (LV2_Atom_Forge& forge, uint8_t* buffer, const Position& p)
         lv2_atom_forge_key (&forge, urid (LV2_TIME__beat));
         lv2_atom_forge_double (&forge, p.beat);
     }
-    if (p.hasBar)
+    if (p.hasBarBeat)
     {
         lv2_atom_forge_key (&forge, urid (LV2_TIME__barBeat));
         lv2_atom_forge_float (&forge, p.barBeat);
+    }
+    if (p.hasBar)
+    {
         lv2_atom_forge_key (&forge, urid (LV2_TIME__bar));
         lv2_atom_forge_long (&forge, p.bar);
     }
@@ -522,7 +596,12 @@ int render (int argc, char** argv)
         else if (option == "--start-ppq")
             transport.startPpq = std::atof (argv[++a]);
         else if (option == "--position")
+        {
             transport.style = argv[++a];
+            const std::string styles[] { "ardour", "beat", "once", "qtractor", "frame", "none" };
+            if (std::find (std::begin (styles), std::end (styles), transport.style) == std::end (styles))
+                return fail ("unknown --position style: " + transport.style);
+        }
         else if (option == "--position-port")
             positionPort = argv[++a];
         else if (option == "--preset")
@@ -556,8 +635,9 @@ int render (int argc, char** argv)
     for (size_t c = 0; c < out.size(); ++c)
         lilv_instance_connect_port (host.instance, host.audioOutputs[c], out[c].data());
     host.connectControlsAndAtoms();
-    if (! preset.empty() && ! host.loadPreset (preset))
-        return fail ("no preset '" + preset + "'");
+    if (! preset.empty())
+        if (const auto error = host.loadPreset (preset); ! error.empty())
+            return fail (error);
     for (const auto& [symbol, value] : settings)
         if (! host.setControl (symbol, value))
             return fail ("no control port '" + symbol + "'");
@@ -569,6 +649,7 @@ int render (int argc, char** argv)
     output.samples.assign (input.samples.size(), 0.0f);
     const size_t frames = input.frames();
     const auto channels = static_cast<size_t> (input.channels);
+    int64_t lastWholeBeat = 0;
     for (size_t start = 0; start < frames; start += block)
     {
         const size_t n = std::min (block, frames - start);
@@ -576,7 +657,13 @@ int render (int argc, char** argv)
             for (size_t i = 0; i < n; ++i)
                 in[c][i] = input.samples[(start + i) * channels + std::min (c, channels - 1)];
         host.resetAtoms();
-        const bool send = transport.style == "ardour" || transport.style == "beat" || (transport.style == "once" && start == 0);
+        // Qtractor sends a position when a field other than the frame changes: in the first
+        // block of every beat.
+        const auto wholeBeat = transport.wholeBeatAt (static_cast<int64_t> (start), input.sampleRate);
+        const bool send = transport.style == "once" ? start == 0
+                        : transport.style == "qtractor" ? start == 0 || wholeBeat != lastWholeBeat
+                        : transport.style != "none";
+        lastWholeBeat = wholeBeat;
         if (send)
             writePosition (host.forge, host.atoms[positionTarget].bytes,
                            positionAt (transport, static_cast<int64_t> (start), input.sampleRate));
@@ -704,7 +791,7 @@ int unconnected (const char* pluginUri)
             {
                 Position silly;
                 silly.speed = -3.0f;
-                silly.hasBar = silly.hasBeat = true;
+                silly.hasBar = silly.hasBarBeat = silly.hasBeat = true;
                 silly.bar = std::numeric_limits<int64_t>::min();
                 silly.barBeat = nan;
                 silly.beat = -1.0e300;
@@ -724,6 +811,89 @@ int unconnected (const char* pluginUri)
     }
     return failures == 0 ? 0 : 1;
 }
+//==============================================================================
+// Every preset restored by a host that takes port values only as floats (as Qtractor does):
+// each must set every parameter's port, and "Subtle Glue" its own values.
+int presets (const char* pluginUri)
+{
+    Host host;
+    if (const auto error = host.open (pluginUri, 48000.0, 512); ! error.empty())
+        return fail (error);
+    host.connectControlsAndAtoms();
+    std::vector<std::string> parameterPorts;
+    for (const auto& [symbol, index] : host.symbols)
+        if (std::find (host.controlInputs.begin(), host.controlInputs.end(), index) != host.controlInputs.end()
+            && symbol != "enabled" && symbol != "freeWheeling")
+            parameterPorts.push_back (symbol);
+
+    const auto labels = host.presetLabels();
+    int failures = labels.size() == 8 ? 0 : 1;
+    std::printf ("lilv host: %zu presets, %zu parameter ports\n", labels.size(), parameterPorts.size());
+    for (const auto& label : labels)
+    {
+        const auto error = host.loadPreset (label);
+        auto set = host.setPortValues;
+        std::sort (set.begin(), set.end());
+        const bool everyPort = std::includes (set.begin(), set.end(), parameterPorts.begin(), parameterPorts.end());
+        std::printf ("lilv host: %-20s %s\n", label.c_str(),
+                     ! error.empty() ? error.c_str() : everyPort ? "every parameter's port set" : "SOME PORTS NOT SET");
+        failures += error.empty() && everyPort ? 0 : 1;
+    }
+
+    const auto is = [&] (const char* symbol, float value) { return std::abs (host.controls[host.port (symbol)] - value) < 1.0e-6f; };
+    const bool glue = host.loadPreset ("Subtle Glue").empty() && is ("mix", 0.45f) && is ("depth", 0.6f)
+                      && is ("smooth", 0.35f) && is ("rate", 2.0f) && is ("curve", 0.0f) && is ("trigger", 0.0f);
+    std::printf ("lilv host: \"Subtle Glue\" sets mix 0.45, depth 0.6, smooth 0.35, rate 1/4: %s\n", glue ? "ok" : "FAILED");
+    return failures == 0 && glue ? 0 : 1;
+}
+
+//==============================================================================
+// Every way hosts give the block lengths, and none: each must give an instance that runs
+// blocks of its promised length and longer, with finite output.
+int blockLengths (const char* pluginUri)
+{
+    struct Case
+    {
+        const char* name;
+        Host::BlockLengths lengths;
+    };
+    const Case cases[] {
+        { "atom:Int of 4 bytes", Host::BlockLengths::int32 },
+        { "atom:Int of 8 bytes (Audacity 3.2)", Host::BlockLengths::int64AsInt },
+        { "atom:Long", Host::BlockLengths::long64 },
+        { "options without a block length", Host::BlockLengths::noLengths },
+        { "no options feature", Host::BlockLengths::noOptions },
+    };
+    int failures = 0;
+    for (const auto& c : cases)
+    {
+        Host host;
+        const auto error = host.open (pluginUri, 48000.0, 1024, c.lengths);
+        bool finite = error.empty();
+        if (finite)
+        {
+            std::vector<std::vector<float>> in (host.audioInputs.size(), std::vector<float> (16384, 0.25f));
+            std::vector<std::vector<float>> out (host.audioOutputs.size(), std::vector<float> (16384, 0.0f));
+            for (size_t p = 0; p < in.size(); ++p)
+                lilv_instance_connect_port (host.instance, host.audioInputs[p], in[p].data());
+            for (size_t p = 0; p < out.size(); ++p)
+                lilv_instance_connect_port (host.instance, host.audioOutputs[p], out[p].data());
+            host.connectControlsAndAtoms();
+            lilv_instance_activate (host.instance);
+            for (const uint32_t n : { 64u, 1024u, 16384u, 1u })
+            {
+                host.resetAtoms();
+                lilv_instance_run (host.instance, n);
+                for (const auto& channel : out)
+                    finite = finite && std::all_of (channel.begin(), channel.begin() + n, [] (float x) { return std::isfinite (x); });
+            }
+        }
+        std::printf ("lilv host: %-40s %s\n", c.name, ! error.empty() ? error.c_str() : finite ? "ok" : "OUTPUT NOT FINITE");
+        failures += finite ? 0 : 1;
+    }
+    return failures == 0 ? 0 : 1;
+}
+
 //==============================================================================
 // The torture mode. A note-on at a frame of the block, in a sequence of its own.
 void writeNote (LV2_Atom_Forge& forge, uint8_t* buffer, uint32_t frame, uint8_t note, uint8_t velocity)
@@ -975,7 +1145,8 @@ int torture (const char* pluginUri, uint32_t seed)
                         channel[i] = level * (2.0f * unit (random) - 1.0f);
                 }
                 host.resetAtoms();
-                if (const auto style = random() % 3; style < 2)
+                // Running beats, Ardour's bar and beat, Qtractor's fields, or the frame alone.
+                if (const auto style = random() % 5; style < 4)
                 {
                     Position p;
                     p.frame = frame;
@@ -984,11 +1155,12 @@ int torture (const char* pluginUri, uint32_t seed)
                     p.beatsPerBar = static_cast<float> (numerator);
                     p.bpm = static_cast<float> (bpm);
                     const double beats = ppq * denominator / 4.0;
-                    p.hasBeat = style == 0;
-                    p.beat = beats;
-                    p.hasBar = style == 1;
                     p.bar = static_cast<int64_t> (std::floor (beats / numerator));
-                    p.barBeat = static_cast<float> (beats - static_cast<double> (p.bar) * numerator);
+                    const double barStart = static_cast<double> (p.bar) * numerator;
+                    p.hasBeat = style == 0 || style == 2;
+                    p.beat = style == 0 ? beats : std::floor (beats) - barStart;
+                    p.hasBar = p.hasBarBeat = style == 1 || style == 2;
+                    p.barBeat = static_cast<float> (style == 1 ? beats - barStart : barStart);
                     writePosition (host.forge, host.atoms[timePort].bytes, p);
                 }
                 if (n > 0 && random() % 3 == 0)
@@ -1074,6 +1246,108 @@ int torture (const char* pluginUri, uint32_t seed)
 }
 
 //==============================================================================
+// velmora's window opened as an LV2 UI in an X window of the host's, with the plug-in's
+// library opened by the host as hosts do for a UI.
+struct PluginWindow
+{
+    // What the window writes to the host's ports, by port index.
+    struct Writes { std::map<uint32_t, float> values; int count = 0; } writes;
+
+    Display* display = nullptr;
+    Window parent = 0;
+    void* library = nullptr;
+    std::string libraryPath;
+    const LV2UI_Descriptor* descriptor = nullptr;
+    LV2UI_Handle ui = nullptr;
+    const LV2UI_Idle_Interface* idle = nullptr;
+
+    std::string open (Host& host, const char* pluginUri)
+    {
+        // X errors are noted, not fatal, as in hosts built on GTK or Qt (Xlib's own handler exits).
+        XSetErrorHandler ([] (Display*, XErrorEvent*) { ++xErrors(); return 0; });
+        display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return "no X display";
+        parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1000, 500, 0, 0, 0);
+        XMapWindow (display, parent);
+        XFlush (display);
+
+        char* path = lilv_file_uri_parse (lilv_node_as_uri (lilv_plugin_get_library_uri (host.plugin)), nullptr);
+        char* bundlePath = lilv_file_uri_parse (lilv_node_as_uri (lilv_plugin_get_bundle_uri (host.plugin)), nullptr);
+        libraryPath = path;
+        library = dlopen (path, RTLD_NOW);
+        using UiEntry = const LV2UI_Descriptor* (*) (uint32_t);
+        auto* entry = library != nullptr ? reinterpret_cast<UiEntry> (dlsym (library, "lv2ui_descriptor")) : nullptr;
+        descriptor = entry != nullptr ? entry (0) : nullptr;
+        lilv_free (path);
+        if (descriptor == nullptr)
+        {
+            lilv_free (bundlePath);
+            return "the plug-in has no LV2 UI";
+        }
+
+        const LV2UI_Write_Function write = [] (LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
+        {
+            auto& w = *static_cast<Writes*> (const_cast<void*> (controller));
+            if (protocol == 0 && size == sizeof (float))
+            {
+                float value;
+                std::memcpy (&value, buffer, sizeof value);
+                w.values[port] = value;
+                ++w.count;
+            }
+        };
+
+        LV2_Feature parentFeature { LV2_UI__parent, reinterpret_cast<void*> (parent) };
+        LV2_Feature instanceFeature { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (host.instance) };
+        LV2_Feature idleFeature { LV2_UI__idleInterface, nullptr };
+        const LV2_Feature* uiFeatures[] { &host.mapFeature, &parentFeature, &instanceFeature, &idleFeature, nullptr };
+        LV2UI_Widget widget = nullptr;
+        ui = descriptor->instantiate (descriptor, pluginUri, bundlePath, write, &writes, &widget, uiFeatures);
+        lilv_free (bundlePath);
+        if (ui == nullptr)
+            return "the window could not be opened";
+        idle = static_cast<const LV2UI_Idle_Interface*> (descriptor->extension_data (LV2_UI__idleInterface));
+        return {};
+    }
+
+    void pump (int times)
+    {
+        for (int i = 0; i < times; ++i)
+        {
+            if (idle != nullptr)
+                idle->idle (ui);
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    }
+
+    // Closes the window and the host's hold on the library.
+    void close()
+    {
+        if (ui != nullptr)
+            descriptor->cleanup (ui);
+        ui = nullptr;
+        if (display != nullptr)
+        {
+            std::printf ("lilv host: %d X errors noted\n", xErrors());
+            XDestroyWindow (display, parent);
+            XCloseDisplay (display);
+        }
+        display = nullptr;
+        if (library != nullptr)
+            dlclose (library);
+        library = nullptr;
+    }
+
+    ~PluginWindow() { close(); }
+
+    static int& xErrors()
+    {
+        static int count = 0;
+        return count;
+    }
+};
+
 int window (const char* pluginUri)
 {
     Host host;
@@ -1093,57 +1367,11 @@ int window (const char* pluginUri)
     };
     runBlock();
 
-    // X errors are noted, not fatal, as in hosts built on GTK or Qt (Xlib's own handler exits).
-    static int xErrors = 0;
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { ++xErrors; return 0; });
-    Display* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return fail ("no X display");
-    const Window parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1000, 500, 0, 0, 0);
-    XMapWindow (display, parent);
-    XFlush (display);
-
-    char* libraryPath = lilv_file_uri_parse (lilv_node_as_uri (lilv_plugin_get_library_uri (host.plugin)), nullptr);
-    char* bundlePath = lilv_file_uri_parse (lilv_node_as_uri (lilv_plugin_get_bundle_uri (host.plugin)), nullptr);
-    void* library = dlopen (libraryPath, RTLD_NOW);
-    using UiEntry = const LV2UI_Descriptor* (*) (uint32_t);
-    auto* entry = library != nullptr ? reinterpret_cast<UiEntry> (dlsym (library, "lv2ui_descriptor")) : nullptr;
-    const LV2UI_Descriptor* descriptor = entry != nullptr ? entry (0) : nullptr;
-    if (descriptor == nullptr)
-        return fail ("the plug-in has no LV2 UI");
-
-    // What the window writes to the host's ports, by port index.
-    struct Writes { std::map<uint32_t, float> values; int count = 0; } writes;
-    const LV2UI_Write_Function write = [] (LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
-    {
-        auto& w = *static_cast<Writes*> (const_cast<void*> (controller));
-        if (protocol == 0 && size == sizeof (float))
-        {
-            float value;
-            std::memcpy (&value, buffer, sizeof value);
-            w.values[port] = value;
-            ++w.count;
-        }
-    };
-
-    LV2_Feature parentFeature { LV2_UI__parent, reinterpret_cast<void*> (parent) };
-    LV2_Feature instanceFeature { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (host.instance) };
-    LV2_Feature idleFeature { LV2_UI__idleInterface, nullptr };
-    const LV2_Feature* uiFeatures[] { &host.mapFeature, &parentFeature, &instanceFeature, &idleFeature, nullptr };
-    LV2UI_Widget widget = nullptr;
-    LV2UI_Handle ui = descriptor->instantiate (descriptor, pluginUri, bundlePath, write, &writes, &widget, uiFeatures);
-    if (ui == nullptr)
-        return fail ("the window could not be opened");
-    const auto* idle = static_cast<const LV2UI_Idle_Interface*> (descriptor->extension_data (LV2_UI__idleInterface));
-    const auto pump = [&] (int times)
-    {
-        for (int i = 0; i < times; ++i)
-        {
-            if (idle != nullptr)
-                idle->idle (ui);
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        }
-    };
+    PluginWindow window;
+    if (const auto error = window.open (host, pluginUri); ! error.empty())
+        return fail (error);
+    auto& writes = window.writes;
+    const auto pump = [&] (int times) { window.pump (times); };
     pump (50);
 
     int failures = 0;
@@ -1187,12 +1415,83 @@ int window (const char* pluginUri)
             "\"Subtle Glue\" wrote mix 0.45, depth 0.6 and smooth 0.35 to their ports");
     expect (wrote ("rate", 2.0f), "and the rate back to 1/4 over the port's 1/8");
 
-    descriptor->cleanup (ui);
-    std::printf ("lilv host: %d X errors noted\n", xErrors);
-    XDestroyWindow (display, parent);
-    XCloseDisplay (display);
-    lilv_free (libraryPath);
-    lilv_free (bundlePath);
+    window.close();
+    return failures == 0 ? 0 : 1;
+}
+
+// A host that closes the window, unloads the plug-in's library, as hosts do when the last
+// instance goes (Audacity, "File › New" in others), and goes on running. The web engine the
+// window loaded into the process keeps threads of its own: it, and the plug-in's library with
+// it, must stay loaded until the process exits, or the host crashes in their unmapped code.
+int unload (const char* pluginUri)
+{
+    // A GTK host, as Audacity is: its main loop runs throughout.
+    void* gtk = dlopen ("libgtk-3.so.0", RTLD_NOW | RTLD_GLOBAL);
+    using GtkInit = int (*) (int*, char***);
+    using Iterate = int (*) (void*, int);
+    auto* gtkInit = gtk != nullptr ? reinterpret_cast<GtkInit> (dlsym (gtk, "gtk_init_check")) : nullptr;
+    auto* iterate = gtk != nullptr ? reinterpret_cast<Iterate> (dlsym (gtk, "g_main_context_iteration")) : nullptr;
+    if (gtkInit == nullptr || iterate == nullptr || gtkInit (nullptr, nullptr) == 0)
+        return fail ("cannot start GTK");
+    const auto runMainLoop = [&] (int milliseconds)
+    {
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+             std::chrono::steady_clock::now() < end;)
+        {
+            while (iterate (nullptr, 0) != 0) {}
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+    };
+
+    std::string libraryPath;
+    {
+        Host host;
+        if (const auto error = host.open (pluginUri, 48000.0, 512); ! error.empty())
+            return fail (error);
+        std::vector<std::vector<float>> audio (host.audioInputs.size() + host.audioOutputs.size(), std::vector<float> (512, 0.0f));
+        for (size_t p = 0; p < audio.size(); ++p)
+            lilv_instance_connect_port (host.instance, p < host.audioInputs.size() ? host.audioInputs[p] : host.audioOutputs[p - host.audioInputs.size()],
+                                        audio[p].data());
+        host.connectControlsAndAtoms();
+        lilv_instance_activate (host.instance);
+        host.resetAtoms();
+        lilv_instance_run (host.instance, 512);
+
+        PluginWindow window;
+        if (const auto error = window.open (host, pluginUri); ! error.empty())
+            return fail (error);
+        for (int i = 0; i < 150; ++i)
+        {
+            window.pump (1);
+            runMainLoop (5);
+        }
+        libraryPath = window.libraryPath;
+        window.close();
+        // The host's instance and world go here, and with them lilv's hold on the library.
+    }
+
+    const auto mapped = [] (const char* name)
+    {
+        std::ifstream maps ("/proc/self/maps");
+        for (std::string line; std::getline (maps, line);)
+            if (line.find (name) != std::string::npos)
+                return true;
+        return false;
+    };
+    const auto library = libraryPath.substr (libraryPath.find_last_of ('/') + 1);
+    int failures = 0;
+    const auto expect = [&] (bool condition, const std::string& what)
+    {
+        std::printf ("lilv host: %-60s %s\n", what.c_str(), condition ? "ok" : "FAILED");
+        failures += condition ? 0 : 1;
+    };
+    expect (mapped ("libjavascriptcoregtk"), "the web engine is still loaded after the unload");
+    expect (mapped (library.c_str()), "and so is " + library);
+
+    // Long enough for the engine's threads, or the host's main loop, to run into unloaded
+    // code, were it unloaded.
+    runMainLoop (5000);
+    std::printf ("lilv host: still running five seconds after the unload\n");
     return failures == 0 ? 0 : 1;
 }
 } // namespace
@@ -1208,11 +1507,17 @@ int main (int argc, char** argv)
         return compare (argc, argv);
     if (command == "unconnected" && argc == 3)
         return unconnected (argv[2]);
+    if (command == "presets" && argc == 3)
+        return presets (argv[2]);
+    if (command == "block-lengths" && argc == 3)
+        return blockLengths (argv[2]);
     if (command == "window" && argc == 3)
         return window (argv[2]);
+    if (command == "unload" && argc == 3)
+        return unload (argv[2]);
     if (command == "reactivated" && argc == 3)
         return reactivated (argv[2]);
     if (command == "torture" && (argc == 3 || argc == 4))
         return torture (argv[2], argc == 4 ? static_cast<uint32_t> (std::strtoul (argv[3], nullptr, 10)) : 20261213u);
-    return fail ("usage: velmora_lilv_host smoke|render|compare|unconnected|reactivated|torture|window ... (see the source's header)");
+    return fail ("usage: velmora_lilv_host smoke|render|compare|unconnected|presets|block-lengths|reactivated|torture|window|unload ... (see the source's header)");
 }

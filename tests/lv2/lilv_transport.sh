@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The LV2 build against velmora-render (the same processor, offline): the lilv host sends the
 # transport the way Ardour 7 does (bar, beat within the bar, meter, tempo, speed and frame; no
-# time:beat), the way hosts that send time:beat do, or only once (hosts that send a position
-# when it changes), sets control ports or restores a preset, and the output must follow.
+# time:beat), the way hosts that send time:beat do, only once (hosts that send a position
+# when it changes), as Qtractor does (once per beat, with the beats before the bar in
+# time:barBeat and the whole beat within the bar in time:beat) or as the song's frame alone,
+# sets control ports or restores a preset, and the output must follow.
 # Ardour's beat within the bar is a 32-bit float, so its cases allow a few millionths.
 # usage: lilv_transport.sh BUNDLE URI WORKDIR LILV_HOST VELMORA_RENDER
 set -euo pipefail
@@ -26,7 +28,24 @@ cases=(
   "a position in the first block only, a preset and a port|--position once --preset 'Trance Gate 1/8' --set mix=0.5|--program 'Trance Gate 1/8' --set mix=0.5|0|0"
   "stopped at beat 2.5|--stopped --start-ppq 2.5 --position ardour|--stopped --start-ppq 2.5|0|0"
   "lookahead 5 ms reported as latency|--position beat --set lookahead=5|--set lookahead=5|0|240"
+  "Qtractor's positions, 3/4 at 100 bpm, 1/1 dotted|--bpm 100 --meter 3/4 --position qtractor --set rate=4 --set ratemod=2|--bpm 100 --time-sig 3/4 --set rate=1/1 --set ratemod=Dotted|1e-6|0"
+  "Qtractor's positions, 6/8 from bar 3, 1/2|--meter 6/8 --start-ppq 7.5 --position qtractor --set rate=3|--time-sig 6/8 --start-ppq 7.5 --set rate=1/2|1e-6|0"
+  "Qtractor's positions, 7/8 at 140 bpm, 1/2 triplet, swing|--bpm 140 --meter 7/8 --position qtractor --set rate=3 --set ratemod=1 --set swing=0.3|--bpm 140 --time-sig 7/8 --set rate=1/2 --set ratemod=Triplet --set swing=0.3|1e-6|0"
+  "Qtractor's positions, 5/4 from beat 5.75, in blocks of 1024|--meter 5/4 --start-ppq 5.75 --block 1024 --position qtractor --set rate=4|--time-sig 5/4 --start-ppq 5.75 --block 1024 --set rate=1/1|1e-6|0"
+  "Qtractor's positions, a gate from mid-bar|--start-ppq 6 --position qtractor --preset 'Trance Gate 1/8'|--start-ppq 6 --program 'Trance Gate 1/8'|1e-6|0"
+  "Qtractor's positions, stopped at beat 2.5|--stopped --start-ppq 2.5 --position qtractor --set rate=3|--stopped --start-ppq 2.5 --set rate=1/2|1e-6|0"
+  "the frame alone, 1/1|--position frame --set rate=4|--set rate=1/1|1e-6|0"
+  "the frame alone, 6/8 from bar 3, 1/2 dotted|--meter 6/8 --start-ppq 7.5 --position frame --set rate=3 --set ratemod=2|--time-sig 6/8 --start-ppq 7.5 --set rate=1/2 --set ratemod=Dotted|1e-6|0"
 )
+# Qtractor 0.9, as it sends the position (once per beat, at 120 bpm in blocks of 512): every
+# rate and modifier.
+rates=(1/16 1/8 1/4 1/2 1/1)
+modifiers=(Straight Triplet Dotted)
+for r in "${!rates[@]}"; do
+  for m in "${!modifiers[@]}"; do
+    cases+=("Qtractor's positions, ${rates[$r]} ${modifiers[$m]}|--bpm 120 --position qtractor --set rate=$r --set ratemod=$m|--bpm 120 --set rate=${rates[$r]} --set ratemod=${modifiers[$m]}|1e-6|0")
+  done
+done
 
 failures=0
 for entry in "${cases[@]}"; do

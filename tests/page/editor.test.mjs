@@ -440,3 +440,46 @@ describe("restoring the stored custom curve", () => {
       }
     ));
 });
+
+describe("a custom curve changed elsewhere (a program, a restored state)", () => {
+  const gate = [[0, 0], [0.125, 1], [0.25, 0], [0.375, 1], [0.5, 0], [0.625, 1], [0.75, 0], [0.875, 1]];
+  const smooth = [[0, 1], [0.5, 0.2], [1, 1]];
+  // start: the curve choice shown first; record: what the "customCurve" event carries; then:
+  // the curve choice the host selects afterwards, if any; shows: the handles expected.
+  const cases = [
+    { why: "shows at once while the custom choice is current", start: CUSTOM, record: { nodes: gate, interp: "step" }, shows: gate, lit: true },
+    { why: "a smooth curve replaces a gate", start: CUSTOM, record: { nodes: smooth, interp: "smooth" }, shows: smooth, lit: false },
+    {
+      why: "is shown when a program selects the custom choice after sending its gate",
+      start: 0, record: { nodes: gate, interp: "step" }, then: CUSTOM, shows: gate, lit: true,
+    },
+    { why: "leaves a stock shape on show", start: 2, record: { nodes: gate, interp: "step" }, shows: STOCK_NODES[2], lit: false },
+    { why: "a record without nodes changes nothing", start: CUSTOM, record: null, shows: [], lit: false },
+  ];
+  for (const { why, start, record, then, shows, lit } of cases) {
+    it(why, () =>
+      withEditor({ relays: { curve: { index: start } }, plugin: {} }, async ({ page, native }) => {
+        await shapesShown(page);
+        await native.emit("customCurve", record);
+        if (then !== undefined) await native.automate("curve", then);
+        await eventually(() => handles(page), handlesOf(shows));
+        await eventually(() => gateLit(page), lit);
+        if (lit) assert.deepEqual(await curvePaths(page), towersOutline(shows));
+        assert.deepEqual(await customCalls(native), [], "nothing is sent back");
+      }));
+  }
+
+  it("is not taken over an edit the page made since", () =>
+    withEditor({ plugin: {} }, async ({ page, native }) => {
+      await showing(page, STOCK_NODES[0]);
+      await native.emit("customCurve", { nodes: gate, interp: "step" });
+      // Dragging Classic's last node makes it the custom curve, with Classic's nodes.
+      await gesture(page, STOCK_NODES[0][3], [[1, 0.8]]);
+      await eventually(() => curveRequests(native), [1]);
+      const { nodes } = await lastCustom(native);
+      assertNodesNear(assert, nodes, [...STOCK_NODES[0].slice(0, 3), [1, 0.8]]);
+      await native.automate("curve", CUSTOM);
+      await eventually(() => handles(page), handlesOf(nodes));
+      assert.equal(await gateLit(page), false);
+    }));
+});

@@ -180,6 +180,46 @@ TEST (EditorWindow, ShiftDragOnTheDisplayPaintsAGateIntoTheProcessor)
     EXPECT_EQ (window.parameterValue ("curve"), 6.0f) << "the custom curve is selected";
 }
 
+// The page learns of every change to the custom curve it did not make: a program chosen from
+// the host, a state restored while the window is open.
+TEST (EditorWindow, ShowsACustomCurveChangedElsewhereAtOnce)
+{
+    OpenWindow window;
+    ASSERT_TRUE (window.waitForPage());
+    // Polled from this thread: the page answers on the message thread.
+    const auto shown = [&] (int handles, bool gateLit, std::chrono::seconds timeout)
+    {
+        const auto expected = juce::String (handles) + (gateLit ? " true" : " false");
+        for (const auto end = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < end;)
+        {
+            const auto text = window.evaluate ("document.querySelectorAll('#handles .node').length + ' '"
+                                               " + document.getElementById('gateTile').classList.contains('on')");
+            if (text.has_value() && text->toString() == expected)
+                return true;
+            juce::Thread::sleep (50);
+        }
+        return false;
+    };
+    ASSERT_TRUE (shown (4, false, 20s)) << "Classic's four handles";
+
+    // A program: its gate is published, then the curve turns to "Custom".
+    onMessageThread ([&] { window.processor->setCurrentProgram (5); });
+    EXPECT_TRUE (shown (8, true, 5s)) << "Trance Gate 1/8's eight towers";
+
+    // A state holding a smooth custom curve of three nodes, restored from another thread.
+    juce::MemoryBlock state;
+    onMessageThread ([&]
+    {
+        VelmoraAudioProcessor other;
+        other.setCustomCurve (juce::JSON::parse ("[[0, 1], [0.5, 0.2], [1, 1]]"), juce::JSON::parse (R"({"interp": "smooth"})"));
+        if (auto* curve = other.getParameterState().getParameter ("curve"))
+            curve->setValueNotifyingHost (1.0f);
+        other.getStateInformation (state);
+    });
+    std::thread ([&] { window.processor->setStateInformation (state.getData(), static_cast<int> (state.getSize())); }).join();
+    EXPECT_TRUE (shown (3, false, 5s)) << "the restored curve's three handles";
+}
+
 TEST (EditorWindow, LiveStateArrivesWhileTheViewIsShown)
 {
     OpenWindow window;
