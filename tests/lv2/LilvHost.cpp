@@ -11,8 +11,9 @@
 //       --position ardour   bar, barBeat, meter, tempo, speed and frame, no time:beat (as Ardour 7)
 //       --position beat     time:beat (in beats of the beat unit), meter, tempo, speed and frame
 //       --position once     as ardour, but only in the first block (a host that sends changes only)
-//       --position qtractor bar, the beats before it in barBeat and the whole beat within it in
-//                           time:beat, meter, tempo, speed and frame, once per beat (as Qtractor 0.9)
+//       --position qtractor bar, the beats before it in barBeat and the whole beat within it
+//                           (from 1) in time:beat, meter, tempo, speed and frame, once per
+//                           beat (as Qtractor 0.9)
 //       --position frame    the song's frame, meter, tempo and speed, no bar or beat
 //       --position none     no position at all
 //       --position-port P   the atom port that carries the positions: "time" (default) or "in"
@@ -441,7 +442,8 @@ struct Position
 //   ardour    bar (from 0) and the beat within it, no time:beat (as Ardour 7)
 //   beat      time:beat, the running beat
 //   qtractor  bar (from 0), time:barBeat holding the beats before the bar and time:beat the
-//             whole beat within it (as Qtractor 0.9); the caller sends it once per beat
+//             whole beat within it, counted from 1 (as Qtractor 0.9); the caller sends it once
+//             per beat
 //   frame     the song's frame alone, with tempo and meter
 Position positionAt (const Transport& t, int64_t frame, double sampleRate)
 {
@@ -463,7 +465,7 @@ Position positionAt (const Transport& t, int64_t frame, double sampleRate)
     {
         p.hasBar = p.hasBarBeat = p.hasBeat = true;
         p.barBeat = static_cast<float> (barStart);
-        p.beat = static_cast<double> (t.wholeBeatAt (frame, sampleRate)) - barStart;
+        p.beat = static_cast<double> (t.wholeBeatAt (frame, sampleRate)) - barStart + 1.0;
     }
     else if (t.style != "frame")
     {
@@ -1158,7 +1160,7 @@ int torture (const char* pluginUri, uint32_t seed)
                     p.bar = static_cast<int64_t> (std::floor (beats / numerator));
                     const double barStart = static_cast<double> (p.bar) * numerator;
                     p.hasBeat = style == 0 || style == 2;
-                    p.beat = style == 0 ? beats : std::floor (beats) - barStart;
+                    p.beat = style == 0 ? beats : std::floor (beats) - barStart + 1.0;
                     p.hasBar = p.hasBarBeat = style == 1 || style == 2;
                     p.barBeat = static_cast<float> (style == 1 ? beats - barStart : barStart);
                     writePosition (host.forge, host.atoms[timePort].bytes, p);
@@ -1246,6 +1248,41 @@ int torture (const char* pluginUri, uint32_t seed)
 }
 
 //==============================================================================
+// The plug-in's state as a host saves it, as text: velmora keeps it as the base64 of the
+// framework's binary-wrapped XML.
+std::string savedState (Host& host, const LV2_State_Interface* state)
+{
+    std::string text;
+    const LV2_State_Store_Function store = [] (LV2_State_Handle handle, uint32_t, const void* value, size_t size, uint32_t type, uint32_t)
+    {
+        if (type == urid (LV2_ATOM__String))
+            static_cast<std::string*> (handle)->assign (static_cast<const char*> (value), strnlen (static_cast<const char*> (value), size));
+        return LV2_STATE_SUCCESS;
+    };
+    state->save (lilv_instance_get_handle (host.instance), store, &text, LV2_STATE_IS_POD, nullptr);
+
+    // JUCE's base64 alphabet: ".ABC...xyz0123456789+" after a decimal length and a dot.
+    const std::string alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    std::string bytes;
+    const auto dot = text.find ('.');
+    unsigned bits = 0, count = 0;
+    for (size_t i = dot == std::string::npos ? text.size() : dot + 1; i < text.size(); ++i)
+    {
+        const auto digit = alphabet.find (text[i]);
+        if (digit == std::string::npos)
+            continue;
+        bits |= static_cast<unsigned> (digit) << count;
+        count += 6;
+        while (count >= 8)
+        {
+            bytes.push_back (static_cast<char> (bits & 0xff));
+            bits >>= 8;
+            count -= 8;
+        }
+    }
+    return bytes;
+}
+
 // velmora's window opened as an LV2 UI in an X window of the host's, with the plug-in's
 // library opened by the host as hosts do for a UI.
 struct PluginWindow
@@ -1388,10 +1425,22 @@ int window (const char* pluginUri)
     pump (10);
     expect (writes.count == 0, "a control port's change is not written back");
 
-    // A program loaded on the UI thread, as a host loads a preset: its values reach the ports.
     const auto* state = static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (host.instance, LV2_STATE__interface));
     if (state == nullptr)
         return fail ("no state interface");
+
+    // A control port moved while no block runs (Qtractor runs none while stopped), told to the
+    // window as hosts do: the plug-in takes it at once, and does not write it back.
+    writes = {};
+    const float dotted = 2.0f;
+    host.setControl ("ratemod", dotted);
+    window.descriptor->port_event (window.ui, host.port ("ratemod"), sizeof (float), 0, &dotted);
+    pump (10);
+    expect (writes.count == 0, "a control port's change told to the window is not written back");
+    expect (savedState (host, state).find (R"(id="ratemod" value="2.0")") != std::string::npos,
+            "and the plug-in has it before any block runs");
+
+    // A program loaded on the UI thread, as a host loads a preset: its values reach the ports.
     struct Program { LV2_URID key; int32_t index; } program { urid ((std::string (pluginUri) + ":Program").c_str()), 4 };
     const LV2_State_Retrieve_Function retrieve = [] (LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags) -> const void*
     {
