@@ -360,6 +360,10 @@ function bindPage() {
   // A custom curve that changed elsewhere (a program, a restored state) while a stock shape
   // was shown: the editor takes it when the custom choice comes.
   let pendingCustom = null;
+  // The gate as it was last drawn, loaded or received. A rate change regrids from it, so
+  // passing through a coarser grid (a host's control stepping from 1/8 to 1/2 by way of 1/4)
+  // loses nothing: back on the drawn grid, the gate is the one drawn.
+  let drawnGate = null;
   let drag = null;
   let gatePaint = null;
   let barQuarters = GATE_BAR_QUARTERS;
@@ -428,10 +432,12 @@ function bindPage() {
     if (Array.isArray(stock) && stock.length) nodes = stock.map(toPoint);
   }
 
-  // Each new tower takes the old gate's level at its own centre: refining keeps the pattern.
+  const keepDrawnGate = () => (drawnGate = isStep() ? nodes.map((node) => ({ ...node })) : null);
+
+  // Each new tower takes the drawn gate's level at its own centre: refining keeps the pattern.
   function resampleGateToGrid() {
     const { n, w } = gateGrid();
-    const old = nodes;
+    const old = drawnGate ?? nodes;
     nodes = towers(n, w, (k) => stepValAt(old, (k + 0.5) * w));
   }
 
@@ -443,6 +449,7 @@ function bindPage() {
     // A single tower is stored with its end-of-bar partner (see customMessage); the editor
     // holds it as the one tower it is.
     if (isStep() && nodes.length === 2 && nodes[1].x >= 1) nodes.length = 1;
+    keepDrawnGate();
   }
 
   // A stock choice (from a tile, the host or a program) reloads its nodes; the custom choice
@@ -485,7 +492,9 @@ function bindPage() {
   }
 
   // Sent on every edit, unthrottled; calls are never awaited and a failure changes nothing.
-  function pushCustom() {
+  // A regrid sends the gate without making it the drawn one.
+  function pushCustom({ regrid = false } = {}) {
+    if (!regrid) keepDrawnGate();
     pendingCustom = null;
     setCustomCurve(customMessage(), { interp: curveInterp }).catch(() => {});
   }
@@ -624,7 +633,7 @@ function bindPage() {
   rate.valueChangedEvent.addListener(() => {
     if (!isStep()) return;
     resampleGateToGrid();
-    pushCustom();
+    pushCustom({ regrid: true });
     redrawEditor();
   });
 

@@ -323,6 +323,31 @@ describe("rate changes", () => {
       await eventually(async () => (await lastCustom(native)).nodes, towers(Array(8).fill(1)));
     }));
 
+  // A host's control steps through the rates in between (Qtractor's spin box goes from 1/8 to
+  // 1/2 by way of 1/4): each grid comes from the gate as drawn, so nothing is lost on the way.
+  const passes = [
+    { why: "back on the drawn grid after a coarser one, the gate is the one drawn", via: ["1/4", "1/8"], ends: alternating(8) },
+    {
+      why: "a finer grid after a coarser one splits the drawn gate's towers",
+      via: ["1/4", "1/2", "1/16"],
+      ends: towers(Array.from({ length: 16 }, (_, k) => (Math.floor(k / 2) % 2 === 0 ? 0 : 1))),
+    },
+  ];
+  for (const { why, via, ends } of passes) {
+    it(why, () =>
+      withEditor({ relays: { rate: { index: RATE["1/8"] } } }, async ({ page, native }) => {
+        await shapesShown(page);
+        await page.click("#gateTile");
+        for (const rate of via) {
+          const before = (await customCalls(native)).length;
+          await native.automate("rate", RATE[rate]);
+          await eventually(async () => (await customCalls(native)).length, before + 1);
+        }
+        assert.deepEqual((await lastCustom(native)).nodes, ends);
+        assert.deepEqual(await curvePaths(page), towersOutline(ends));
+      }));
+  }
+
   it("leave a smooth curve alone", () =>
     withEditor({}, async ({ page, native }) => {
       await showing(page, STOCK_NODES[0]);
