@@ -94,25 +94,28 @@ prepare_private_apt() {
 }
 
 # JUCE 8 from Debian 13's 'juce' source package: Debian's patches make it use the system's
-# zlib, libpng and libjpeg, which its "+ds" tree needs.
+# zlib, libpng and libjpeg, which its "+ds" tree needs. The one version our patches in
+# scripts/patches are made for is asked for by name.
+juce_package_version="8.0.6+ds-2"
+juce_release="8.0.6"
 juce_version() { sed -n 's/^project(JUCE VERSION \([0-9.]*\).*/\1/p' "$1/CMakeLists.txt" 2>/dev/null; }
 
 fetch_juce() {
     local dest="$deps/juce"
     if [[ -d "$dest" ]]; then
-        [[ "$(juce_version "$dest")" == 8.* ]] && return 0
-        fail "$dest is not JUCE 8 (found '$(juce_version "$dest")'); delete it and run again"
+        [[ "$(juce_version "$dest")" == "$juce_release" ]] && return 0
+        fail "$dest holds JUCE '$(juce_version "$dest")', not $juce_release, which velmora's patches are made for; delete it and run again"
     fi
     prepare_private_apt
-    say "fetching JUCE 8 source (Debian 13 package 'juce')"
+    say "fetching JUCE $juce_release source (Debian 13 package 'juce' $juce_package_version)"
     local work
     work=$(mktemp -d "$deps/.juce.XXXXXX")
-    (cd "$work" && private_apt source juce >"$work.log" 2>&1) \
-        || { rm -rf "$work"; fail "could not fetch the 'juce' source package (see $work.log)"; }
+    (cd "$work" && private_apt source "juce=$juce_package_version" >"$work.log" 2>&1) \
+        || { rm -rf "$work"; fail "could not fetch Debian 13's 'juce' source package $juce_package_version, the version velmora's JUCE patches are made for (see $work.log); if the mirror no longer has it, the patches in scripts/patches must be brought to the version it has"; }
     local tree
     tree=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'juce-*' | head -n1)
-    [[ -n "$tree" && "$(juce_version "$tree")" == 8.* ]] \
-        || { rm -rf "$work"; fail "the 'juce' source package is not JUCE 8"; }
+    [[ -n "$tree" && "$(juce_version "$tree")" == "$juce_release" ]] \
+        || { rm -rf "$work"; fail "the 'juce' source package $juce_package_version did not unpack as JUCE $juce_release"; }
     mv "$tree" "$dest"
     rm -rf "$work" "$work.log"
     say "JUCE $(juce_version "$dest") is in $dest"
@@ -155,17 +158,27 @@ fetch_vst3sdk() {
 # Our fixes to the JUCE tree, each a patch in scripts/patches with a note on why, applied in
 # name order. The tree lists the patches it has taken, because a patch followed by another to
 # the same lines no longer applies in reverse and would otherwise be applied twice. A tree
-# patched before that list existed counts a patch that applies in reverse as in place.
+# patched before that list existed counts a patch that applies in reverse as in place. A tree
+# that took a patch no longer in scripts/patches (one renamed or split) is fetched afresh.
 patch_juce() {
     local p name applied="$deps/juce/.velmora-patches"
     touch "$applied"
+    while read -r name; do
+        if [[ -n "$name" && ! -f "$root/scripts/patches/$name" ]]; then
+            say "the JUCE tree took $name, which is gone from scripts/patches: fetching JUCE afresh"
+            rm -rf "$deps/juce"
+            fetch_juce
+            touch "$applied"
+            break
+        fi
+    done <"$applied"
     for p in "$root"/scripts/patches/juce-*.patch; do
         name=$(basename "$p")
         grep -qxF "$name" "$applied" && continue
         if ! patch -d "$deps/juce" -p1 -R --dry-run -s -f <"$p" >/dev/null 2>&1; then
             # Tried first, so a patch that does not fit leaves the tree as it was.
             patch -d "$deps/juce" -p1 --dry-run -s -f <"$p" >/dev/null 2>&1 \
-                || fail "could not apply $name to $deps/juce; delete that folder and run again"
+                || fail "$name does not apply to the JUCE $juce_release tree in $deps/juce; delete that folder and run again (the patches are made for Debian's juce $juce_package_version)"
             patch -d "$deps/juce" -p1 -s -f <"$p" >/dev/null
             say "applied $name"
         fi
