@@ -17,7 +17,7 @@ struct PlayedProcessor
         harness.setLayout (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo());
         harness.set ("band", 0.5f);
         harness.transport.playing = true;
-        harness.processor.getLiveCapture().captureEnabled = true;
+        harness.processor.getShaper().getLiveCapture().captureEnabled = true;
         harness.prepare (48000.0, 512);
         harness.render (96000, { velmora::test::noise (0.5f), velmora::test::noise (0.2f, 5) });
     }

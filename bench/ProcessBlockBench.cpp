@@ -35,7 +35,7 @@ void processBlockBench (benchmark::State& state, Setting setting)
     setParameter (processor, "dynamic", setting.dynamic ? 1.0f : 0.0f);
     setParameter (processor, "trigger", setting.audioTrigger ? 2.0f : 0.0f);
     setParameter (processor, "lookahead", setting.lookaheadMs);
-    processor.getLiveCapture().captureEnabled = setting.capture;
+    processor.getShaper().getLiveCapture().captureEnabled = setting.capture;
     processor.prepareToPlay (sampleRate, blockSize);
 
     SignalLoop signal (processor.getTotalNumInputChannels(), blockSize);

@@ -2,18 +2,14 @@
 
 #include <juce_core/juce_core.h>
 
-#include <array>
 
 class VelmoraAudioProcessor;
 
 namespace velmora::LiveState
 {
-// Points of the active curve sent to the page per cycle; the last one repeats phase 0.
+// Points of the active curve sent to the page per cycle (sampleCycle, interpolated); the last
+// one repeats phase 0.
 inline constexpr int curvePoints = 160;
-
-// The curve table (mask + 1 entries) at 160 phases i / 159, linearly interpolated with wrap,
-// in single precision; a flat curve of ones without a table.
-std::array<float, curvePoints> sampleCurve (const float* table, int mask) noexcept;
 
 // The page's "liveState" snapshot of the processor, in this key order: "phase", "gain",
 // "curve" (160 levels), "wlo" and "whi" (the 128 waveform bins of each band), "sc" (sidechain

@@ -1,28 +1,23 @@
 #include "editor/NativeFunctions.h"
 
+#include "engine/CurveTable.h"
 #include "engine/VelmoraAudioProcessor.h"
 
-#include <cmath>
 
 namespace velmora::NativeFunctions
 {
 namespace
 {
-constexpr int tilePoints = 64;
+constexpr std::size_t tilePoints = 64;
 
-// The tile samples of one stock table: entry floor(2048 f) for f the fractional part of
-// j / 63, so the last sample wraps to the first entry. No interpolation: the tiles are small.
+// The tile samples of one stock table: the entry each phase j / 63 falls in, no
+// interpolation (the tiles are small); the last sample wraps to the first entry.
 juce::var tileSamples (const CurveTable& table)
 {
     juce::Array<juce::var> pts;
-    pts.ensureStorageAllocated (tilePoints);
-    for (int j = 0; j < tilePoints; ++j)
-    {
-        const float position = static_cast<float> (j) / static_cast<float> (tilePoints - 1);
-        const float f = position - std::floor (position);
-        const auto index = static_cast<int> (static_cast<float> (curveTableSize) * f) & curveTableMask;
-        pts.add (static_cast<double> (table[static_cast<size_t> (index)]));
-    }
+    pts.ensureStorageAllocated (static_cast<int> (tilePoints));
+    for (const float level : sampleCycle<tilePoints> (table.data(), curveTableMask, false))
+        pts.add (static_cast<double> (level));
     return pts;
 }
 } // namespace

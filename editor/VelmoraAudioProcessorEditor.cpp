@@ -65,12 +65,12 @@ VelmoraAudioProcessorEditor::VelmoraAudioProcessorEditor (VelmoraAudioProcessor&
 
     pageCurveRevision = processorRef.getCustomCurveStamp().revision;
     startTimerHz (30);
-    processorRef.getLiveCapture().captureEnabled.store (true);
+    processorRef.getShaper().getLiveCapture().captureEnabled.store (true);
 }
 
 VelmoraAudioProcessorEditor::~VelmoraAudioProcessorEditor()
 {
-    processorRef.getLiveCapture().captureEnabled.store (false);
+    processorRef.getShaper().getLiveCapture().captureEnabled.store (false);
     stopTimer();
 }
 

@@ -250,9 +250,8 @@ bool BlockGainScratch::processorHasAvx2() noexcept
 #endif
 }
 
-void computeBlockGains (int triggerMode, bool capturing, const BlockGainInput& input, RhythmClock& clock,
-                        Triggers& triggers, GainStage& stage, BlockGainScratch& scratch, float* gains,
-                        BlockCapture* capture, const BlockSplitOutput* split) noexcept
+void computeBlockGains (const BlockGainInput& input, const BlockStages& stages, BlockGainScratch& scratch,
+                        const BlockGainOutput& output) noexcept
 {
     using Run = decltype (&computeGains<triggerSync, false, false>);
     // By trigger mode, then capture, then split.
@@ -264,7 +263,10 @@ void computeBlockGains (int triggerMode, bool capturing, const BlockGainInput& i
         { { &computeGains<triggerAudio, false, false>, &computeGains<triggerAudio, false, true> },
           { &computeGains<triggerAudio, true, false>,  &computeGains<triggerAudio, true, true> } },
     };
-    const int m = triggerMode == triggerMidi ? 1 : (triggerMode == triggerAudio ? 2 : 0);
-    runs[m][capturing ? 1 : 0][split != nullptr ? 1 : 0] (input, clock, triggers, stage, scratch, gains, capture, split);
+    const int mode = stages.triggers.triggerMode;
+    const int m = mode == triggerMidi ? 1 : (mode == triggerAudio ? 2 : 0);
+    runs[m][output.capture != nullptr ? 1 : 0][output.split != nullptr ? 1 : 0] (input, stages.clock, stages.triggers,
+                                                                                 stages.stage, scratch, output.gains,
+                                                                                 output.capture, output.split);
 }
 } // namespace velmora

@@ -72,11 +72,25 @@ struct BlockGainScratch
     static bool processorHasAvx2() noexcept;
 };
 
-// Every sample's gain for one block, in place of the stages' running values; while
-// capturing, what the display records (capture may be null otherwise); and with split
-// non-null, the band-split output, each sample as soon as its gain is known. See
-// BlockGains.cpp for how the work is divided.
-void computeBlockGains (int triggerMode, bool capturing, const BlockGainInput& input, RhythmClock& clock,
-                        Triggers& triggers, GainStage& stage, BlockGainScratch& scratch, float* gains,
-                        BlockCapture* capture, const BlockSplitOutput* split) noexcept;
+// The stages a block's gains run through; the block leaves them as its last sample did.
+struct BlockStages
+{
+    RhythmClock& clock;
+    Triggers& triggers;    // its trigger mode picks the block's kind of cycle
+    GainStage& stage;
+};
+
+// Where a block's results go: every sample's gain; while capturing, what the display records
+// (null otherwise); with the band split, the output, each sample as soon as its gain is known
+// (null for the whole signal, which the caller multiplies by the gains).
+struct BlockGainOutput
+{
+    float* gains;
+    BlockCapture* capture;
+    const BlockSplitOutput* split;
+};
+
+// Every sample's gain for one block. See BlockGains.cpp for how the work is divided.
+void computeBlockGains (const BlockGainInput& input, const BlockStages& stages, BlockGainScratch& scratch,
+                        const BlockGainOutput& output) noexcept;
 } // namespace velmora

@@ -1,5 +1,7 @@
 #include "engine/GainStage.h"
 
+#include "engine/OnePole.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace velmora
@@ -8,7 +10,7 @@ namespace
 {
     float onePoleCoeff (double seconds, double sampleRate) noexcept
     {
-        return static_cast<float> (1.0 - std::exp (-1.0 / (seconds * sampleRate)));
+        return static_cast<float> (onePoleCoefficient (seconds, sampleRate));
     }
 
     // The ratio at which 1 + 0.55 tanh(20 log10(r) / 9) reaches 1.3.
@@ -63,7 +65,7 @@ void GainStage::prepare (double newSampleRate)
     levelFactor = 1.0f;
 
     crossoverHz = 250.0f;
-    crossoverCoeff = static_cast<float> (1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi * 250.0 / sampleRate));
+    crossoverCoeff = static_cast<float> (onePoleCoefficientAt (crossoverHz, sampleRate));
     lowpassState[0] = lowpassState[1] = 0.0f;
 }
 
@@ -77,7 +79,7 @@ void GainStage::computeSmoothingCoeff() noexcept
 
     // A time constant from 0.4 ms (smooth 0) to 22 ms (smooth 1).
     const double seconds = 0.0004 + static_cast<double> (smoothAmount) * (0.022 - 0.0004);
-    gainSmoothingCoeff = 1.0 - std::exp (-1.0 / (seconds * sampleRate));
+    gainSmoothingCoeff = onePoleCoefficient (seconds, sampleRate);
 }
 
 void GainStage::setAmounts (float mix, float depth, float smooth, bool stepGateCurve) noexcept
@@ -102,7 +104,7 @@ void GainStage::setBand (float band) noexcept
     const float fc = bandFrequency;
     if (std::abs (fc - crossoverHz) > 0.5f)
     {
-        crossoverCoeff = static_cast<float> (1.0 - std::exp (static_cast<double> (fc) * -2.0 * juce::MathConstants<double>::pi / sampleRate));
+        crossoverCoeff = static_cast<float> (onePoleCoefficientAt (fc, sampleRate));
         crossoverHz = fc;
     }
 }

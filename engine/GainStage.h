@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/CurveTable.h"
+#include "engine/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,10 @@ namespace velmora
 // std::clamp may branch, and these values cross their limits unpredictably with the music.
 inline float clampTo (float x, float low, float high) noexcept { return std::min (std::max (x, low), high); }
 inline float clampUnit (float x) noexcept { return clampTo (x, 0.0f, 1.0f); }
+
+// The gain the high band takes for a full-band gain g, when the highs are spared highShare
+// of the duck.
+inline float highBandGain (float g, float highShare) noexcept { return g + highShare * (1.0f - g); }
 
 // Plain values only, so the processor can run a block on a copy held in registers.
 // Turns the curve into a per-sample gain (depth, dynamic factor, mix, smoothing) and applies
@@ -40,7 +45,6 @@ struct GainStage
     float crossoverCoeff = 0.0f;
     float lowpassState[2] { 0.0f, 0.0f };
     float highShare = 0.0f;           // F = 1 - band: how much of the duck the highs are spared
-    int activeCurveIndex = 0;         // the "curve" choice the active curve table was chosen for
 
     double sampleRate = 44100.0;
 
@@ -158,7 +162,7 @@ struct GainStage
     }
 
     // The gain the high band takes for a full-band gain g.
-    float highBandGain (float g) const noexcept { return g + highShare * (1.0f - g); }
+    float highBandGain (float g) const noexcept { return velmora::highBandGain (g, highShare); }
 
     bool wholeSignal() const noexcept { return highShare < 0.001f; }
 
@@ -166,7 +170,7 @@ struct GainStage
     // of x, whose state is lowpass) takes the gain g, the rest the high-band gain h.
     static float splitBand (float x, float& lowpass, float coeff, float g, float h) noexcept
     {
-        lowpass += (x - lowpass) * coeff;
+        onePoleLowpass (lowpass, x, coeff);
         return (x - lowpass) * h + lowpass * g;
     }
 

@@ -1,5 +1,8 @@
 #include "engine/LiveCapture.h"
 
+#include "engine/GainStage.h"
+#include "engine/OnePole.h"
+
 #include <limits>
 
 namespace velmora
@@ -22,7 +25,7 @@ void LiveCapture::decay (int numSamples, double sampleRate) noexcept
     {
         decayBlockLength = numSamples;
         decayRate = sampleRate;
-        decayFactor = static_cast<float> (std::exp (-static_cast<double> (numSamples) / (0.18 * sampleRate)));
+        decayFactor = static_cast<float> (onePoleDecay (0.18, sampleRate, static_cast<double> (numSamples)));
     }
     const float d = decayFactor;
     for (size_t b = 0; b < numBins; ++b)
@@ -61,7 +64,7 @@ void LiveCapture::recordBlock (const float* lowMagnitudes, const float* highMagn
     {
         const float g = gains[i];
         const float low = lowMagnitudes[i] * g;
-        const float high = highMagnitudes[i] * (g + highShare * (1.0f - g));
+        const float high = highMagnitudes[i] * highBandGain (g, highShare);
 
         if (bins[i] != bin)
         {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/OnePole.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -34,8 +36,7 @@ struct LiveCapture
                                  float& lowMagnitude, float& highMagnitude) noexcept
     {
         const float m = left == nullptr ? 0.0f : (right == nullptr ? left[i] : (left[i] + right[i]) * 0.5f);
-        lowpass += (m - lowpass) * crossoverCoeff;
-        lowMagnitude = std::abs (lowpass);
+        lowMagnitude = std::abs (onePoleLowpass (lowpass, m, crossoverCoeff));
         highMagnitude = std::abs (m - lowpass);
     }
 

@@ -16,6 +16,12 @@ void LookaheadDelay::prepare (double sampleRate, int numOutputChannels)
     lookaheadSamples = 0;
 }
 
+void LookaheadDelay::clear() noexcept
+{
+    delayBuffer.clear();
+    delayWritePos = 0;
+}
+
 int LookaheadDelay::samplesFor (float milliseconds, double sampleRate) const noexcept
 {
     const float a = std::clamp (milliseconds, 0.0f, 12.0f);

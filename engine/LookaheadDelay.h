@@ -15,6 +15,9 @@ struct LookaheadDelay
 
     void prepare (double sampleRate, int numOutputChannels);
 
+    // Empties the line; the lookahead keeps its length.
+    void clear() noexcept;
+
     // The lookahead in samples for a time in milliseconds, within what the line can hold.
     int samplesFor (float milliseconds, double sampleRate) const noexcept;
 

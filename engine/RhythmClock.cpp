@@ -26,15 +26,12 @@ void RhythmClock::setRate (float rateChoice, float rateModChoice, float swing, f
     const double factor = m < 0 ? 1.0 : (std::min (m, 2) == 1 ? 2.0 / 3.0 : (std::min (m, 2) == 2 ? 1.5 : 1.0));
     quartersPerCycle = std::max (factor * quartersPerRate[r], shortestCycleQuarters);
 
-    swingAmount = std::clamp (swing, 0.0f, 1.0f);
     nudgeAmount = std::clamp (nudge, -0.5f, 0.5f);
-    swingSplit = static_cast<double> (swingAmount) * 0.5 * 0.5 + 0.5;
+    swingSplit = static_cast<double> (std::clamp (swing, 0.0f, 1.0f)) * 0.5 * 0.5 + 0.5;
 }
 
 void RhythmClock::followTransport (const HostTransport& transport, bool stepGateLoop, int triggerMode) noexcept
 {
-    barLength = transport.barQuarters;
-
     if (stepGateLoop)
         quartersPerCycle = std::max (transport.barQuarters, shortestCycleQuarters);
 

@@ -37,11 +37,9 @@ struct RhythmClock
     double pairPhase = 0.0;       // SYNC position within the current pair, [0, 1)
     double oneShotPhase = 0.0;    // MIDI/AUDIO position within the cycle, [0, 1]
     bool cycleIdle = false;       // the one-shot has run out: no curve until the next trigger
-    float swingAmount = 0.0f;
     float nudgeAmount = 0.0f;
     bool hostPlaying = false;
     bool isStandalone = false;
-    double barLength = 4.0;       // the host's bar in quarter notes, published as barQuarters
 
     // Where the first cycle of a pair ends, from 0.5 (no swing) to 0.75 (full swing).
     double swingSplit = 0.5;

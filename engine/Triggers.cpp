@@ -1,6 +1,6 @@
 #include "engine/Triggers.h"
 
-#include <cmath>
+#include "engine/OnePole.h"
 
 namespace velmora
 {
@@ -10,9 +10,8 @@ void Triggers::prepare (double sampleRate) noexcept
     transientPeak = 0.0f;
     transientAverage = 0.0f;
     transientHold = 0;
-    peakReleaseMultiplier = static_cast<float> (std::exp (-1.0 / (0.003 * sampleRate)));
-    averageCoeff = static_cast<float> (1.0 - std::exp (-1.0 / (0.1 * sampleRate)));
+    peakReleaseMultiplier = static_cast<float> (onePoleDecay (0.003, sampleRate));
+    averageCoeff = static_cast<float> (onePoleCoefficient (0.1, sampleRate));
     holdSamples = static_cast<int> (0.05 * sampleRate);
-    lastTriggerChoice = -1;
 }
 } // namespace velmora

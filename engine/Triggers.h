@@ -9,7 +9,6 @@ namespace velmora
 struct Triggers
 {
     int triggerMode = 0;          // 0 SYNC, 1 MIDI, 2 AUDIO
-    int lastTriggerChoice = -1;   // -1 after preparation, so the first block updates the mode
     float velocityFactor = 1.0f;  // depth factor of the last note-on, [0.35, 1.3]
     float transientPeak = 0.0f;
     float transientAverage = 0.0f;
@@ -25,17 +24,10 @@ struct Triggers
     bool updateMode (float triggerChoice) noexcept
     {
         const int g = std::clamp (static_cast<int> (triggerChoice), 0, 2);
-        bool enteredTriggeredMode = false;
-        if (g != lastTriggerChoice)
-        {
-            if (g != triggerMode)
-            {
-                triggerMode = g;
-                enteredTriggeredMode = g != 0;
-            }
-            lastTriggerChoice = g;
-        }
-        return enteredTriggeredMode;
+        if (g == triggerMode)
+            return false;
+        triggerMode = g;
+        return g != 0;
     }
 
     // A note-on's velocity (1..127) as a depth factor.

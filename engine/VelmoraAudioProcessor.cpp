@@ -49,9 +49,8 @@ VelmoraAudioProcessor::VelmoraAudioProcessor()
     swingParam     = parameters.getRawParameterValue (ParamID::swing);
     nudgeParam     = parameters.getRawParameterValue (ParamID::nudge);
 
-    const int initialCurve = std::clamp (static_cast<int> (curveParam->load()), 0, numStockTables - 1);
-    activeCurve.store (stockTables[static_cast<size_t> (initialCurve)].data());
-    gainStage.activeCurveIndex = initialCurve;
+    activeStockCurve = std::clamp (static_cast<int> (curveParam->load()), 0, numStockTables - 1);
+    activeCurve.store (stockTables[static_cast<size_t> (activeStockCurve)].data());
 
     if (juce::MessageManager::existsAndIsCurrentThread())
         messageThread.store (juce::Thread::getCurrentThreadId());
@@ -107,19 +106,15 @@ bool VelmoraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 
 void VelmoraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    clock.prepare (sampleRate, triggers.triggerMode, wrapperType == wrapperType_Standalone);
-    triggers.prepare (clock.sampleRate);
-    gainStage.prepare (clock.sampleRate);
-    gainBuffer.assign (static_cast<size_t> (std::max (1, maximumExpectedSamplesPerBlock)), 1.0f);
-    captureBins.assign (gainBuffer.size(), 0);
-    captureLow.assign (gainBuffer.size(), 0.0f);
-    captureHigh.assign (gainBuffer.size(), 0.0f);
-    for (auto& channel : delayedMain)
-        channel.assign (gainBuffer.size(), 0.0f);
-    lookahead.prepare (clock.sampleRate, getTotalNumOutputChannels());
-    liveCapture.prepare();
+    shaper.prepare (sampleRate, maximumExpectedSamplesPerBlock, getTotalNumOutputChannels(),
+                    wrapperType == wrapperType_Standalone);
     latencyToReport.store (-1);
     setLatencySamples (0);
+}
+
+void VelmoraAudioProcessor::reset()
+{
+    shaper.reset();
 }
 
 HostTransport VelmoraAudioProcessor::readTransport() const
@@ -144,123 +139,73 @@ HostTransport VelmoraAudioProcessor::readTransport() const
     return transport;
 }
 
-void VelmoraAudioProcessor::chooseActiveCurve (int curveChoice) noexcept
+void VelmoraAudioProcessor::chooseActiveCurve (int curveChoice, ShaperSettings& settings) noexcept
 {
     const int e = std::clamp (curveChoice, 0, numStockTables);
     if (e == numStockTables)
     {
         // Every block, so a newly published custom curve plays from the next block on.
         const auto* custom = customCurves.acquire();
-        activeCurve.store (custom != nullptr ? custom->table.data() : stockTables[0].data(),
-                           std::memory_order_relaxed);
-        blockCurveIsStep = custom != nullptr && custom->isStep;
-        gainStage.activeCurveIndex = e;
-        return;
+        activeCurve.store (custom != nullptr ? custom->table.data() : stockTables[0].data(), std::memory_order_relaxed);
+        settings.curveIsStepGate = custom != nullptr && custom->isStep;
+        activeStockCurve = -1;
     }
-
-    blockCurveIsStep = false;
-    if (e != gainStage.activeCurveIndex)
+    else if (e != activeStockCurve)
     {
         activeCurve.store (stockTables[static_cast<size_t> (e)].data(), std::memory_order_relaxed);
-        gainStage.activeCurveIndex = e;
+        activeStockCurve = e;
     }
+    settings.curve = activeCurve.load (std::memory_order_relaxed);
+}
+
+ShaperSettings VelmoraAudioProcessor::readSettings() noexcept
+{
+    ShaperSettings settings;
+    settings.mix = mixParam->load();
+    settings.depth = depthParam->load();
+    settings.smooth = smoothParam->load();
+    settings.rate = rateParam->load();
+    settings.rateMod = rateModParam->load();
+    settings.swing = swingParam->load();
+    settings.nudge = nudgeParam->load();
+    chooseActiveCurve (static_cast<int> (curveParam->load()), settings);
+    settings.band = bandParam->load();
+    settings.dynamic = dynamicParam->load() > 0.5f;
+    settings.trigger = triggerParam->load();
+    settings.lookaheadMs = lookaheadParam->load();
+    return settings;
 }
 
 void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
-    const int numSamples = buffer.getNumSamples();
     const int bufferChannels = buffer.getNumChannels();
 
     // Bus views: the first two channels of the main bus, processed in place, and of the
     // sidechain when it is enabled.
-    float* mainChannels[2] {};
-    const int numMain = std::min ({ 2, getMainBusNumInputChannels(), bufferChannels });
-    for (int c = 0; c < numMain; ++c)
-        mainChannels[c] = buffer.getWritePointer (c);
+    ShaperBuses buses;
+    buses.numSamples = buffer.getNumSamples();
+    buses.numMain = std::min ({ 2, getMainBusNumInputChannels(), bufferChannels });
+    for (int c = 0; c < buses.numMain; ++c)
+        buses.main[static_cast<size_t> (c)] = buffer.getWritePointer (c);
 
-    const float* sidechainChannels[2] {};
-    int numSidechain = 0;
     if (const auto* sidechainBus = getBusCount (true) > 1 ? getBus (true, 1) : nullptr;
         sidechainBus != nullptr && sidechainBus->isEnabled())
     {
         const int first = getChannelIndexInProcessBlockBuffer (true, 1, 0);
-        numSidechain = std::clamp (std::min (2, sidechainBus->getNumberOfChannels()), 0, bufferChannels - first);
-        for (int c = 0; c < numSidechain; ++c)
-            sidechainChannels[c] = buffer.getReadPointer (first + c);
+        buses.numSidechain = std::clamp (std::min (2, sidechainBus->getNumberOfChannels()), 0, bufferChannels - first);
+        for (int c = 0; c < buses.numSidechain; ++c)
+            buses.sidechain[static_cast<size_t> (c)] = buffer.getReadPointer (first + c);
     }
-    sidechainConnected.store (numSidechain > 0, std::memory_order_relaxed);
+    sidechainConnected.store (buses.numSidechain > 0, std::memory_order_relaxed);
 
-    // The detector listens to the sidechain when there is one, else to the main input.
-    const float* const* detector = numSidechain > 0 ? sidechainChannels : mainChannels;
-    const int numDetector = numSidechain > 0 ? numSidechain : numMain;
+    const auto transport = readTransport();
+    barQuarters.store (static_cast<float> (transport.barQuarters), std::memory_order_relaxed);
 
-    // Block start.
-    clock.setRate (rateParam->load(), rateModParam->load(), swingParam->load(), nudgeParam->load());
-    chooseActiveCurve (static_cast<int> (curveParam->load()));
-    gainStage.setAmounts (mixParam->load(), depthParam->load(), smoothParam->load(), blockCurveIsStep);
-    gainStage.setBand (bandParam->load());
-    const bool dynamicOn = dynamicParam->load() > 0.5f;
-
-    if (triggers.updateMode (triggerParam->load()))
-        clock.cycleIdle = true;
-    const int mode = triggers.triggerMode;
-    clock.followTransport (readTransport(), blockCurveIsStep, mode);
-    barQuarters.store (static_cast<float> (clock.barLength), std::memory_order_relaxed);
-
-    if (const int l = lookahead.samplesFor (lookaheadParam->load(), clock.sampleRate); l != lookahead.lookaheadSamples)
-    {
-        lookahead.lookaheadSamples = l;
-        reportLatency (l);
-    }
-
-    // Blocks longer than the host promised are the one case that allocates.
-    if (gainBuffer.size() < static_cast<size_t> (numSamples))
-    {
-        gainBuffer.resize (static_cast<size_t> (numSamples), 1.0f);
-        captureBins.resize (static_cast<size_t> (numSamples));
-        captureLow.resize (static_cast<size_t> (numSamples));
-        captureHigh.resize (static_cast<size_t> (numSamples));
-        for (auto& channel : delayedMain)
-            channel.resize (static_cast<size_t> (numSamples));
-    }
-
-    const bool capturing = liveCapture.captureEnabled.load (std::memory_order_relaxed);
-    if (capturing)
-        liveCapture.decay (numSamples, clock.sampleRate);
-
-    // The lookahead delays the audio the output step works on; the gains are computed from
-    // the undelayed input, so the duck lands that much ahead of the hit.
-    const float* outputSources[2] { mainChannels[0], mainChannels[1] };
-    if (lookahead.isActive())
-    {
-        for (int c = 0; c < numMain; ++c)
-        {
-            lookahead.delayChannel (mainChannels[c], delayedMain[static_cast<size_t> (c)].data(), c, numSamples);
-            outputSources[c] = delayedMain[static_cast<size_t> (c)].data();
-        }
-        lookahead.advance (numSamples);
-    }
-
-    const BlockGainInput input { detector[0], numDetector > 1 ? detector[1] : detector[0], numSamples,
-                                 activeCurve.load (std::memory_order_relaxed), dynamicOn, midi };
-    // The display records the undelayed input with the gains the output gives each band.
-    BlockCapture capture { mainChannels[0], numMain > 1 ? mainChannels[1] : nullptr, captureBins.data(),
-                           captureLow.data(), captureHigh.data(), liveCapture.displayLowpassState };
-    // A split band's output is worked out beside the gains, each sample as soon as its gain is
-    // known; the whole signal takes one vector multiply afterwards.
-    const bool splitOutput = numMain > 0 && ! gainStage.wholeSignal();
-    const BlockSplitOutput split { outputSources[0], numMain > 1 ? outputSources[1] : nullptr, mainChannels[0],
-                                   mainChannels[1] };
-    computeBlockGains (mode, capturing, input, clock, triggers, gainStage, gainScratch, gainBuffer.data(), &capture,
-                       splitOutput ? &split : nullptr);
-    if (capturing)
-        liveCapture.recordBlock (captureLow.data(), captureHigh.data(), gainBuffer.data(), captureBins.data(), numSamples,
-                                 gainStage.highShare, capture.lowpass);
-    if (! splitOutput)
-        GainStage::applyWholeGains (mainChannels, outputSources, numMain, gainBuffer.data(), numSamples);
-
-    liveCapture.endBlock (gainStage.smoothedGain, clock.displayPhaseAtBlockEnd (mode));
+    const int latency = shaper.getLatencySamples();
+    shaper.process (buses, midi, transport, readSettings());
+    if (shaper.getLatencySamples() != latency)
+        reportLatency (shaper.getLatencySamples());
 }
 
 juce::AudioProcessorEditor* VelmoraAudioProcessor::createEditor()

@@ -1,13 +1,8 @@
 #pragma once
 
-#include "engine/BlockGains.h"
 #include "engine/CurveLibrary.h"
 #include "engine/CustomCurveExchange.h"
-#include "engine/GainStage.h"
-#include "engine/LiveCapture.h"
-#include "engine/LookaheadDelay.h"
-#include "engine/RhythmClock.h"
-#include "engine/Triggers.h"
+#include "engine/VolumeShaper.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -31,6 +26,7 @@ public:
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override {}
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
@@ -70,20 +66,18 @@ public:
 
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
 
-    // Engine state, grouped by the stage that owns it. The audio thread writes it; the
-    // editor and tests read the atomics.
     const std::vector<velmora::CurveTable>& getStockTables() const noexcept { return stockTables; }
     int getNumStockTables() const noexcept { return numStockTables; }
     bool isCustomCurveStep() const noexcept { return customIsStep.load(); }
-    const velmora::RhythmClock& getClock() const noexcept { return clock; }
-    const velmora::Triggers& getTriggers() const noexcept { return triggers; }
-    const velmora::GainStage& getGainStage() const noexcept { return gainStage; }
-    const std::vector<float>& getGainBuffer() const noexcept { return gainBuffer; }
+
+    // The sound itself. The audio thread runs it; the editor reads what it publishes.
+    velmora::VolumeShaper& getShaper() noexcept { return shaper; }
+    const velmora::VolumeShaper& getShaper() const noexcept { return shaper; }
+
+    // What the last block published for the window, each value one relaxed atomic.
     const float* getActiveCurve() const noexcept { return activeCurve.load (std::memory_order_relaxed); }
     bool isSidechainConnected() const noexcept { return sidechainConnected.load (std::memory_order_relaxed); }
     float getBarQuarters() const noexcept { return barQuarters.load (std::memory_order_relaxed); }
-    const velmora::LookaheadDelay& getLookahead() const noexcept { return lookahead; }
-    velmora::LiveCapture& getLiveCapture() noexcept { return liveCapture; }
 
 private:
     static BusesProperties makeBuses();
@@ -91,7 +85,9 @@ private:
     // The host's transport for this block, with defaults for whatever it does not say.
     velmora::HostTransport readTransport() const;
 
-    void chooseActiveCurve (int curveChoice) noexcept;
+    // This block's settings from the parameters and the curve the "curve" choice picks.
+    velmora::ShaperSettings readSettings() noexcept;
+    void chooseActiveCurve (int curveChoice, velmora::ShaperSettings& settings) noexcept;
 
     // The host learns a new latency through the framework's listener list, which takes a
     // lock. A block on an audio thread leaves the report to the message thread; one run on
@@ -122,23 +118,14 @@ private:
     velmora::CustomCurveExchange customCurves;
     std::atomic<bool> customIsStep { false };
     CustomCurveStamp customCurveStamp;    // guarded by stateLock
-    bool blockCurveIsStep = false; // the custom curve in use this block is a step gate
+    int activeStockCurve = -1;            // the stock choice activeCurve shows, or -1
 
-    velmora::RhythmClock clock;
-    velmora::Triggers triggers;
-    velmora::GainStage gainStage;
-    velmora::LookaheadDelay lookahead;
-    velmora::LiveCapture liveCapture;
+    velmora::VolumeShaper shaper;
 
-    // Values the stages share with the message thread, and the block's gains.
+    // Values the blocks share with the message thread.
     std::atomic<float> barQuarters { 4.0f };                // the host's bar, in quarter notes
     std::atomic<const float*> activeCurve { nullptr };       // the curve table in use, 2048 entries
     std::atomic<bool> sidechainConnected { false };
-    std::vector<float> gainBuffer;                           // the gain of every sample of the block
-    velmora::BlockGainScratch gainScratch;                   // the gain computation's working values
-    std::vector<unsigned char> captureBins;                  // the display bin of every sample
-    std::vector<float> captureLow, captureHigh;              // and its band split's magnitudes
-    std::array<std::vector<float>, 2> delayedMain;           // the main channels out of the lookahead
 
     // Hosts save and restore state on threads of their own while the page edits the custom
     // curve: every access to the state tree and every write of a custom curve holds this.

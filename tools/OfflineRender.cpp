@@ -92,7 +92,7 @@ int renderOffline (VelmoraAudioProcessor& processor, const RenderSources& source
             const int count = static_cast<int> (end - first);
             sinks.audio (block, offset, count);
             if (sinks.gains)
-                sinks.gains (first, processor.getGainBuffer().data() + offset, count);
+                sinks.gains (first, processor.getShaper().getGainBuffer().data() + offset, count);
             written = end;
         }
         processed += blockSize;

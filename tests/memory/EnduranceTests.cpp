@@ -140,7 +140,7 @@ TEST (Endurance, AnHourOfAutomatedAudioDoesNotGrow)
         harness->prepare (sampleRate, maxBlock);
         harness->transport.playing = true;
         // The window is open: the audio thread records the live picture.
-        harness->processor.getLiveCapture().captureEnabled = true;
+        harness->processor.getShaper().getLiveCapture().captureEnabled = true;
         using namespace velmora::ParamID;
         const std::array<const char*, 12> ids { mix, depth, smooth, swing, nudge, band, lookahead, rate, rateMod, curve, dynamic, trigger };
         for (size_t i = 0; i < ids.size(); ++i)

@@ -123,7 +123,7 @@ struct Render
 {
     std::vector<std::vector<float>> input;  // main channels, as fed in
     std::vector<std::vector<float>> output; // main channels, after processing
-    std::vector<float> gain;                // every sample's gain, from getGainBuffer()
+    std::vector<float> gain;                // every sample's gain, from the shaper's gain buffer
     std::vector<BlockRecord> blocks;
 };
 
@@ -239,16 +239,16 @@ public:
             const int64_t start = position;
             process (buffer, midi);
 
-            const auto& gains = processor.getGainBuffer();
+            const auto& gains = processor.getShaper().getGainBuffer();
             for (int i = 0; i < n; ++i)
                 r.gain.push_back (gains[static_cast<size_t> (i)]);
             for (int c = 0; c < mainChannels; ++c)
                 for (int i = 0; i < n; ++i)
                     r.output[static_cast<size_t> (c)].push_back (buffer.getSample (c, i));
 
-            auto& capture = processor.getLiveCapture();
+            auto& capture = processor.getShaper().getLiveCapture();
             r.blocks.push_back ({ start, position, capture.publishedGain.load(), capture.publishedPhase.load(),
-                                  processor.getClock().oneShotPhase, processor.getClock().cycleIdle });
+                                  processor.getShaper().getClock().oneShotPhase, processor.getShaper().getClock().cycleIdle });
             done += n;
         }
         return r;

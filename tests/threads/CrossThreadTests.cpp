@@ -86,7 +86,7 @@ TEST (CrossThread, SavesOnHostThreadsAreWholeWhileThePageEdits)
 {
     ProcessorHarness h;
     ASSERT_TRUE (h.setLayout (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo()));
-    h.processor.getLiveCapture().captureEnabled = true;
+    h.processor.getShaper().getLiveCapture().captureEnabled = true;
     h.prepare();
 
     juce::Random random (3);
@@ -168,7 +168,7 @@ TEST (CrossThread, SavesOnHostThreadsAreWholeWhileThePageEdits)
 TEST (CrossThread, LiveStateIsBuiltWhileBlocksRun)
 {
     ProcessorHarness h;
-    h.processor.getLiveCapture().captureEnabled = true;
+    h.processor.getShaper().getLiveCapture().captureEnabled = true;
     h.prepare();
     AudioThread audio (h);
     juce::Random random (5);

@@ -77,8 +77,8 @@ Result render (const Setting& setting, bool useAvx2)
         std::vector<unsigned char> bins (static_cast<size_t> (n));
         const BlockGainInput input { left.data(), right.data(), n, curve.data(), setting.dynamic, midi };
         BlockCapture capture { left.data(), right.data(), bins.data(), low.data(), high.data(), 0.0f };
-        computeBlockGains (setting.mode, setting.capturing, input, clock, triggers, stage, *scratch, gains.data(), &capture,
-                           nullptr);
+        computeBlockGains (input, { clock, triggers, stage }, *scratch,
+                           { gains.data(), setting.capturing ? &capture : nullptr, nullptr });
 
         result.gains.insert (result.gains.end(), gains.begin(), gains.end());
         if (setting.capturing)

@@ -172,7 +172,7 @@ TEST (GainStage, SmoothingTimeConstant)
         h.prepare (sr, 512);
         const auto r = h.render (2048, { noise (0.5f) });
 
-        EXPECT_NEAR (h.processor.getGainStage().gainSmoothingCoeff, coeff (c.seconds), 1e-6 * coeff (c.seconds));
+        EXPECT_NEAR (h.processor.getShaper().getGainStage().gainSmoothingCoeff, coeff (c.seconds), 1e-6 * coeff (c.seconds));
 
         // From the prepared gain of 1 towards 0: after n samples exp(-n / (tau * sr)).
         for (size_t i = 0; i < r.gain.size(); ++i)
@@ -313,8 +313,8 @@ TEST (BandSplit, CrossoverFollowsBand)
 {
     ProcessorHarness h;
     h.prepare (sr, 256);
-    EXPECT_FLOAT_EQ (h.processor.getGainStage().crossoverHz, 250.0f);
-    EXPECT_NEAR (h.processor.getGainStage().crossoverCoeff, crossoverCoeffFor (250.0), 1e-7);
+    EXPECT_FLOAT_EQ (h.processor.getShaper().getGainStage().crossoverHz, 250.0f);
+    EXPECT_NEAR (h.processor.getShaper().getGainStage().crossoverCoeff, crossoverCoeffFor (250.0), 1e-7);
 
     struct Step
     {
@@ -333,8 +333,8 @@ TEST (BandSplit, CrossoverFollowsBand)
         SCOPED_TRACE (s.band);
         h.set ("band", s.band);
         h.render (256, { noise (0.3f) });
-        EXPECT_NEAR (h.processor.getGainStage().crossoverHz, s.hz, 1e-3);
-        EXPECT_NEAR (h.processor.getGainStage().crossoverCoeff, crossoverCoeffFor (s.hz), 1e-7);
+        EXPECT_NEAR (h.processor.getShaper().getGainStage().crossoverHz, s.hz, 1e-3);
+        EXPECT_NEAR (h.processor.getShaper().getGainStage().crossoverCoeff, crossoverCoeffFor (s.hz), 1e-7);
     }
 }
 
@@ -502,7 +502,7 @@ TEST (DynamicMode, SteadyOrSilentDetectorGivesThePlainDuck)
         h.set ("dynamic", 1.0f);
         h.prepare (sr, 512);
         const auto r = h.render (static_cast<int> (5 * sr), { c.main, c.detector });
-        const auto& stage = h.processor.getGainStage();
+        const auto& stage = h.processor.getShaper().getGainStage();
         EXPECT_NEAR (stage.levelFactor, 1.0f, 1e-3f);
         EXPECT_NEAR (stage.levelFast, stage.levelSlow, 2e-3f * std::max (stage.levelSlow, 1e-3f));
         EXPECT_NEAR (r.gain.back(), 0.4f, 1e-3f);
@@ -532,7 +532,7 @@ TEST (DynamicMode, DetectorAboveItsAverageDucksDeeper)
         EXPECT_NEAR (r.gain[before], 0.1f, 1e-3f) << "steady level: the plain duck";
         if (dynamicOn)
         {
-            EXPECT_NEAR (h.processor.getGainStage().levelFactor, 1.3f, 1e-3f);
+            EXPECT_NEAR (h.processor.getShaper().getGainStage().levelFactor, 1.3f, 1e-3f);
             EXPECT_NEAR (r.gain[after], 0.0f, 1e-3f);
         }
         else
@@ -552,8 +552,8 @@ TEST (DynamicMode, SwitchingOnIsSeamless)
     h.set ("smooth", 0.0f);
     h.prepare (sr, 512);
     h.render (static_cast<int> (5 * sr), { constant (0.3f) });
-    EXPECT_NEAR (h.processor.getGainStage().levelFast, 0.3f, 1e-4f);
-    EXPECT_NEAR (h.processor.getGainStage().levelSlow, 0.3f, 1e-3f);
+    EXPECT_NEAR (h.processor.getShaper().getGainStage().levelFast, 0.3f, 1e-4f);
+    EXPECT_NEAR (h.processor.getShaper().getGainStage().levelSlow, 0.3f, 1e-3f);
 
     h.set ("dynamic", 1.0f);
     const auto r = h.render (static_cast<int> (0.5 * sr), { constant (0.3f) });
@@ -614,7 +614,7 @@ TEST (NonFiniteInput, RecoversWithinOneBlock)
         h.set ("dynamic", 1.0f);
         h.set ("trigger", audioMode);
         h.set ("lookahead", c.lookaheadMs);
-        h.processor.getLiveCapture().captureEnabled = true;
+        h.processor.getShaper().getLiveCapture().captureEnabled = true;
         h.transport.playing = true;
         h.prepare (sr, blockSize);
 
@@ -648,9 +648,9 @@ TEST (NonFiniteInput, RecoversWithinOneBlock)
                 ASSERT_TRUE (std::isfinite (b.publishedGain)) << "block at " << b.start;
             }
 
-        const auto& stage = h.processor.getGainStage();
-        const auto& triggers = h.processor.getTriggers();
-        const auto& capture = h.processor.getLiveCapture();
+        const auto& stage = h.processor.getShaper().getGainStage();
+        const auto& triggers = h.processor.getShaper().getTriggers();
+        const auto& capture = h.processor.getShaper().getLiveCapture();
         for (const float value : { stage.levelFast, stage.levelSlow, stage.levelFactor, stage.smoothedGain,
                                    stage.lowpassState[0], stage.lowpassState[1], triggers.transientPeak,
                                    triggers.transientAverage, capture.displayLowpassState, capture.publishedGain.load() })

@@ -181,27 +181,27 @@ uint64_t renderHash (const Scenario& s)
         segment();
     }
 
-    auto& capture = h.processor.getLiveCapture();
+    auto& capture = h.processor.getShaper().getLiveCapture();
     for (const auto& bin : capture.lowBins)
         hash.add (bin.load());
     for (const auto& bin : capture.highBins)
         hash.add (bin.load());
     hash.add (capture.displayLowpassState);
 
-    const auto& stage = h.processor.getGainStage();
+    const auto& stage = h.processor.getShaper().getGainStage();
     for (const float x : { stage.levelFast, stage.levelSlow, stage.levelFactor, stage.smoothedGain, stage.dynamicFactor,
                            stage.lowpassState[0], stage.lowpassState[1] })
         hash.add (x);
-    const auto& clock = h.processor.getClock();
+    const auto& clock = h.processor.getShaper().getClock();
     hash.add (clock.pairPhase);
     hash.add (clock.oneShotPhase);
     hash.add (clock.cycleIdle);
-    const auto& triggers = h.processor.getTriggers();
+    const auto& triggers = h.processor.getShaper().getTriggers();
     hash.add (triggers.transientPeak);
     hash.add (triggers.transientAverage);
     hash.add (triggers.transientHold);
     hash.add (triggers.velocityFactor);
-    hash.add (h.processor.getLookahead().delayWritePos);
+    hash.add (h.processor.getShaper().getLookahead().delayWritePos);
     hash.add (h.processor.getLatencySamples());
     return hash.value;
 }
@@ -228,14 +228,14 @@ std::vector<Scenario> scenarios()
                h.set ("lookahead", 12.0f);
                h.set ("swing", 0.35f);
                h.set ("nudge", 0.2f);
-               h.processor.getLiveCapture().captureEnabled = true;
+               h.processor.getShaper().getLiveCapture().captureEnabled = true;
            }, mixedBlocks, 30000 });
     add ({ "sync stopped transport", [] (ProcessorHarness& h)
            {
                h.transport.playing = false;
                h.transport.ppq = 0.37;
                h.set ("dynamic", 1.0f);
-               h.processor.getLiveCapture().captureEnabled = true;
+               h.processor.getShaper().getLiveCapture().captureEnabled = true;
            }, { 64 } });
     add ({ "sync swing 1, nudge -0.5, 1/16, band 0.5, lookahead 5", [] (ProcessorHarness& h)
            {
@@ -251,7 +251,7 @@ std::vector<Scenario> scenarios()
                h.set ("nudge", 0.5f);
                h.set ("rate", 1.0f);
                h.set ("ratemod", 1.0f);
-               h.processor.getLiveCapture().captureEnabled = true;
+               h.processor.getShaper().getLiveCapture().captureEnabled = true;
            }, { 512 } });
     add ({ "sync nudge 0.3, dotted 1/1, dynamic, band 0", [] (ProcessorHarness& h)
            {
@@ -274,7 +274,7 @@ std::vector<Scenario> scenarios()
                        case 0: h.set ("depth", 0.7f); h.set ("mix", 0.8f); h.set ("smooth", 0.0f); break;
                        case 1: h.set ("smooth", 1.0f); break;
                        case 2: h.set ("dynamic", 1.0f); h.set ("swing", 0.2f); break;
-                       case 3: ASSERT_TRUE (h.setLayout (Set::mono())); h.processor.getLiveCapture().captureEnabled = true; break;
+                       case 3: ASSERT_TRUE (h.setLayout (Set::mono())); h.processor.getShaper().getLiveCapture().captureEnabled = true; break;
                        case 4: h.set ("band", 0.25f); h.set ("nudge", -0.2f); break;
                        default: h.set ("rate", 3.0f); h.set ("lookahead", 12.0f); break;
                    }
@@ -289,7 +289,7 @@ std::vector<Scenario> scenarios()
                h.set ("band", 0.5f);
                h.set ("dynamic", 1.0f);
                h.set ("lookahead", 12.0f);
-               h.processor.getLiveCapture().captureEnabled = true;
+               h.processor.getShaper().getLiveCapture().captureEnabled = true;
            }, { 1, 7, 64 }, 12000 });
     add ({ "sync smooth custom curve, stereo sidechain, dynamic, non-finite", [] (ProcessorHarness& h)
            {
@@ -297,14 +297,14 @@ std::vector<Scenario> scenarios()
                smoothCurve (h);
                h.set ("dynamic", 1.0f);
                h.set ("band", 0.5f);
-               h.processor.getLiveCapture().captureEnabled = true;
+               h.processor.getShaper().getLiveCapture().captureEnabled = true;
            }, { 512 }, 30000, 512, 48000.0, true });
     add ({ "sync non-finite main, everything", [] (ProcessorHarness& h)
            {
                h.set ("dynamic", 1.0f);
                h.set ("band", 0.5f);
                h.set ("lookahead", 12.0f);
-               h.processor.getLiveCapture().captureEnabled = true;
+               h.processor.getShaper().getLiveCapture().captureEnabled = true;
            }, mixedBlocks, 30000, 512, 48000.0, true });
     add ({ "sync non-finite main, band 1", [] (ProcessorHarness& h) { h.set ("lookahead", 5.0f); }, { 64 }, 24000, 512, 48000.0, true });
     add ({ "sync 44.1 kHz, transport jumps and tempo changes", [] (ProcessorHarness& h)
@@ -319,9 +319,9 @@ std::vector<Scenario> scenarios()
     add ({ "sync 96 kHz, settings change between blocks", [] (ProcessorHarness& h) { h.set ("band", 0.5f); }, { 256 }, 9000,
            1024, 96000.0, false,
            { [] (ProcessorHarness& h) { h.set ("dynamic", 1.0f); h.set ("lookahead", 7.3f); },
-             [] (ProcessorHarness& h) { h.processor.getLiveCapture().captureEnabled = true; h.set ("band", 1.0f); h.set ("swing", 0.9f); },
+             [] (ProcessorHarness& h) { h.processor.getShaper().getLiveCapture().captureEnabled = true; h.set ("band", 1.0f); h.set ("swing", 0.9f); },
              [] (ProcessorHarness& h) { h.set ("lookahead", 0.0f); h.set ("band", 0.0f); h.set ("nudge", -0.45f); stepCurve (h); },
-             [] (ProcessorHarness& h) { h.processor.getLiveCapture().captureEnabled = false; h.set ("curve", 2.0f); } } });
+             [] (ProcessorHarness& h) { h.processor.getShaper().getLiveCapture().captureEnabled = false; h.set ("curve", 2.0f); } } });
 
     // MIDI
     add ({ "midi block 512", [] (ProcessorHarness& h) { mode (h, midiMode); }, { 512 } });
@@ -333,7 +333,7 @@ std::vector<Scenario> scenarios()
                h.transport.bpm = 200.0;
                h.set ("dynamic", 1.0f);
                h.set ("band", 0.5f);
-               h.processor.getLiveCapture().captureEnabled = true;
+               h.processor.getShaper().getLiveCapture().captureEnabled = true;
            }, { 7 } });
     add ({ "midi block 4096, everything, step curve", [] (ProcessorHarness& h)
            {
@@ -342,7 +342,7 @@ std::vector<Scenario> scenarios()
                h.set ("band", 0.0f);
                h.set ("lookahead", 12.0f);
                h.set ("rate", 0.0f);
-               h.processor.getLiveCapture().captureEnabled = true;
+               h.processor.getShaper().getLiveCapture().captureEnabled = true;
                stepCurve (h);
            }, { 4096 }, 30000 });
     add ({ "midi mixed blocks, mono, smooth curve, non-finite", [] (ProcessorHarness& h)
@@ -352,7 +352,7 @@ std::vector<Scenario> scenarios()
                h.set ("dynamic", 1.0f);
                h.set ("band", 0.5f);
                h.set ("lookahead", 5.0f);
-               h.processor.getLiveCapture().captureEnabled = true;
+               h.processor.getShaper().getLiveCapture().captureEnabled = true;
                smoothCurve (h);
            }, mixedBlocks, 30000, 512, 48000.0, true });
     add ({ "midi stopped transport, 1/1 triplet, swing and nudge have no say", [] (ProcessorHarness& h)
@@ -363,7 +363,7 @@ std::vector<Scenario> scenarios()
                h.set ("ratemod", 1.0f);
                h.set ("swing", 0.7f);
                h.set ("nudge", 0.4f);
-               h.processor.getLiveCapture().captureEnabled = true;
+               h.processor.getShaper().getLiveCapture().captureEnabled = true;
            }, { 64 } });
 
     // AUDIO
@@ -384,7 +384,7 @@ std::vector<Scenario> scenarios()
                h.set ("dynamic", 1.0f);
                h.set ("band", 0.5f);
                h.set ("lookahead", 12.0f);
-               h.processor.getLiveCapture().captureEnabled = true;
+               h.processor.getShaper().getLiveCapture().captureEnabled = true;
            }, { 64, 512 } });
     add ({ "audio mono sidechain, stereo main, block 4096", [] (ProcessorHarness& h)
            {
@@ -402,7 +402,7 @@ std::vector<Scenario> scenarios()
                h.set ("dynamic", 1.0f);
                h.set ("band", 0.5f);
                h.set ("lookahead", 12.0f);
-               h.processor.getLiveCapture().captureEnabled = true;
+               h.processor.getShaper().getLiveCapture().captureEnabled = true;
            }, mixedBlocks, 30000 });
     add ({ "audio stereo sidechain, non-finite, step curve", [] (ProcessorHarness& h)
            {
@@ -411,7 +411,7 @@ std::vector<Scenario> scenarios()
                h.set ("dynamic", 1.0f);
                h.set ("band", 0.5f);
                h.set ("lookahead", 5.0f);
-               h.processor.getLiveCapture().captureEnabled = true;
+               h.processor.getShaper().getLiveCapture().captureEnabled = true;
                stepCurve (h);
            }, { 512, 7 }, 30000, 512, 48000.0, true });
     add ({ "audio main detector, non-finite, smooth curve, 44.1 kHz", [] (ProcessorHarness& h)
@@ -427,12 +427,12 @@ std::vector<Scenario> scenarios()
                ASSERT_TRUE (h.setLayout (Set::stereo(), Set::stereo()));
                h.set ("dynamic", 1.0f);
                h.set ("band", 0.5f);
-               h.processor.getLiveCapture().captureEnabled = true;
+               h.processor.getShaper().getLiveCapture().captureEnabled = true;
            }, { 64, 512, 7 }, 7000, 512, 48000.0, false,
            { [] (ProcessorHarness& h) { mode (h, midiMode); },
              [] (ProcessorHarness& h) { mode (h, audioMode); h.set ("lookahead", 3.0f); },
              [] (ProcessorHarness& h) { mode (h, syncMode); h.set ("dynamic", 0.0f); },
-             [] (ProcessorHarness& h) { mode (h, audioMode); h.processor.getLiveCapture().captureEnabled = false; },
+             [] (ProcessorHarness& h) { mode (h, audioMode); h.processor.getShaper().getLiveCapture().captureEnabled = false; },
              [] (ProcessorHarness& h) { mode (h, midiMode); h.set ("dynamic", 1.0f); stepCurve (h); } } });
     return list;
 }

@@ -27,7 +27,7 @@ struct Bins
 Bins binsOf (VelmoraAudioProcessor& p)
 {
     Bins b;
-    auto& capture = p.getLiveCapture();
+    auto& capture = p.getShaper().getLiveCapture();
     for (size_t i = 0; i < numBins; ++i)
     {
         b.low[i] = capture.lowBins[i].load();
@@ -58,7 +58,7 @@ std::vector<size_t> binsThatGrew (const Bins& before, const Bins& after)
 
 void enableCapture (ProcessorHarness& h, bool on = true)
 {
-    h.processor.getLiveCapture().captureEnabled = on;
+    h.processor.getShaper().getLiveCapture().captureEnabled = on;
 }
 
 double crossoverCoeffFor (float band)
@@ -114,7 +114,7 @@ TEST (PublishedState, GainAndPhaseAtEveryBlockEnd)
                 phase = static_cast<double> (b.end - 1200) / cycleSamples;
             EXPECT_NEAR (b.publishedPhase, phase, 1e-5);
         }
-        EXPECT_EQ (r.blocks.back().publishedGain, h.processor.getGainStage().smoothedGain);
+        EXPECT_EQ (r.blocks.back().publishedGain, h.processor.getShaper().getGainStage().smoothedGain);
     }
 }
 
@@ -314,7 +314,7 @@ TEST (LiveCapture, IdleOneShotRecordsInLastBin)
         const auto r = h.render (4096, { constant (0.015f) });
         EXPECT_EQ (binsThatGrew (before, binsOf (h.processor)), std::vector<size_t> { numBins - 1 });
         EXPECT_EQ (r.blocks.back().publishedPhase, 1.0f);
-        EXPECT_TRUE (h.processor.getClock().cycleIdle);
+        EXPECT_TRUE (h.processor.getShaper().getClock().cycleIdle);
     }
 }
 

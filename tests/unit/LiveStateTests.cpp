@@ -10,7 +10,12 @@
 namespace
 {
 using velmora::LiveState::curvePoints;
-using velmora::LiveState::sampleCurve;
+
+// The active curve as the page is sent it.
+std::array<float, curvePoints> sampleCurve (const float* table, int mask)
+{
+    return velmora::sampleCycle<curvePoints> (table, mask, true);
+}
 using velmora::test::ProcessorHarness;
 using Set = juce::AudioChannelSet;
 
@@ -118,7 +123,7 @@ TEST (LiveState, AfterAudioReportsWhatTheProcessorPublished)
     h.transport.playing = true;
     h.transport.numerator = 7;
     h.transport.denominator = 8;
-    auto& capture = h.processor.getLiveCapture();
+    auto& capture = h.processor.getShaper().getLiveCapture();
     capture.captureEnabled = true;
     h.prepare (48000.0, 512);
     h.render (30000, { velmora::test::noise (0.5f), velmora::test::noise (0.1f, 7) });

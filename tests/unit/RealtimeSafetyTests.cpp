@@ -44,7 +44,7 @@ void everything (ProcessorHarness& h, float trigger)
     h.set ("lookahead", 12.0f);
     h.set ("swing", 0.4f);
     h.set ("nudge", 0.1f);
-    h.processor.getLiveCapture().captureEnabled = true;
+    h.processor.getShaper().getLiveCapture().captureEnabled = true;
     stepCurve (h);
 }
 
@@ -115,13 +115,13 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
               h.set ("trigger", 2.0f);
           } },
         { "lookahead 12 ms", [] (ProcessorHarness& h) { h.set ("lookahead", 12.0f); } },
-        { "capture enabled", [] (ProcessorHarness& h) { h.processor.getLiveCapture().captureEnabled = true; } },
+        { "capture enabled", [] (ProcessorHarness& h) { h.processor.getShaper().getLiveCapture().captureEnabled = true; } },
         { "custom step curve", [] (ProcessorHarness& h) { stepCurve (h); } },
         { "mono main bus", [] (ProcessorHarness& h)
           {
               ASSERT_TRUE (h.setLayout (Set::mono(), Set::mono()));
               h.set ("band", 0.5f);
-              h.processor.getLiveCapture().captureEnabled = true;
+              h.processor.getShaper().getLiveCapture().captureEnabled = true;
           } },
         { "all at once, MIDI", [] (ProcessorHarness& h) { everything (h, 1.0f); } },
         { "all at once, AUDIO", [] (ProcessorHarness& h) { everything (h, 2.0f); } },

@@ -198,13 +198,13 @@ TEST (RhythmClock, StepGateLoopsOncePerBarOfTheHostsTimeSignature)
     buffer.clear();
     processor.processBlock (buffer, midi);
 
-    EXPECT_DOUBLE_EQ (processor.getClock().quartersPerCycle, 3.5);
+    EXPECT_DOUBLE_EQ (processor.getShaper().getClock().quartersPerCycle, 3.5);
     EXPECT_EQ (processor.getBarQuarters(), 3.5f);
 
     // A stock curve goes back to the rate: "1/16" triplet.
     state.getParameter ("curve")->setValueNotifyingHost (0.0f);
     processor.processBlock (buffer, midi);
-    EXPECT_NEAR (processor.getClock().quartersPerCycle, 0.25 * 2.0 / 3.0, 1.0e-12);
+    EXPECT_NEAR (processor.getShaper().getClock().quartersPerCycle, 0.25 * 2.0 / 3.0, 1.0e-12);
 }
 
 TEST (RhythmClock, WithoutPlayHeadDefaultsTo120BpmInFourFour)
@@ -216,10 +216,10 @@ TEST (RhythmClock, WithoutPlayHeadDefaultsTo120BpmInFourFour)
     buffer.clear();
     for (int block = 0; block < 3; ++block)
         processor.processBlock (buffer, midi);
-    EXPECT_DOUBLE_EQ (processor.getClock().phaseIncrement, 1.0 / 24000.0);
+    EXPECT_DOUBLE_EQ (processor.getShaper().getClock().phaseIncrement, 1.0 / 24000.0);
     EXPECT_EQ (processor.getBarQuarters(), 4.0f);
     // A plug-in host that gives no position: the phase does not move.
-    EXPECT_EQ (processor.getClock().pairPhase, 0.0);
+    EXPECT_EQ (processor.getShaper().getClock().pairPhase, 0.0);
 }
 
 TEST (RhythmClock, StoppedHostHoldsThePositionEveryBlock)
@@ -239,7 +239,7 @@ TEST (RhythmClock, StoppedHostHoldsThePositionEveryBlock)
     {
         buffer.clear();
         processor.processBlock (buffer, midi);
-        phases.push_back (processor.getLiveCapture().publishedPhase.load());
+        phases.push_back (processor.getShaper().getLiveCapture().publishedPhase.load());
     }
     EXPECT_EQ (phases[0], phases[1]);
     EXPECT_NEAR (phases[0], 0.3, 1.0e-6);

@@ -105,7 +105,7 @@ TEST (MidiTriggers, WhichEventsRestartTheOneShot)
         h.prepare (sr, 64);
         const auto r = h.render (6000, { noise (0.3f), {}, c.events });
         EXPECT_EQ (restartsIn (r, 1.0 / quarterCycle), c.restarts);
-        EXPECT_NEAR (h.processor.getTriggers().velocityFactor, c.velocityFactor, 1e-6);
+        EXPECT_NEAR (h.processor.getShaper().getTriggers().velocityFactor, c.velocityFactor, 1e-6);
     }
 }
 
@@ -118,18 +118,18 @@ TEST (MidiTriggers, VelocityFactorLastsUntilNextNoteOnOrPrepare)
     h.prepare (sr, 512);
     h.render (512, { {}, {}, { noteOnAt (10, 1) } });
     const double factor = expectedVelocityFactor (1);
-    ASSERT_NEAR (h.processor.getTriggers().velocityFactor, factor, 1e-6);
+    ASSERT_NEAR (h.processor.getShaper().getTriggers().velocityFactor, factor, 1e-6);
 
     for (const int mode : { syncMode, audioMode, midiMode })
     {
         SCOPED_TRACE (mode);
         h.set ("trigger", static_cast<float> (mode));
         h.render (1024, { noise (0.3f) });
-        EXPECT_NEAR (h.processor.getTriggers().velocityFactor, factor, 1e-6);
+        EXPECT_NEAR (h.processor.getShaper().getTriggers().velocityFactor, factor, 1e-6);
     }
 
     h.prepare (sr, 512);
-    EXPECT_FLOAT_EQ (h.processor.getTriggers().velocityFactor, 1.0f);
+    EXPECT_FLOAT_EQ (h.processor.getShaper().getTriggers().velocityFactor, 1.0f);
 }
 
 // In SYNC and AUDIO mode note-ons neither restart anything nor change the velocity factor.
@@ -150,7 +150,7 @@ TEST (MidiTriggers, OtherModesDoNotReadMidi)
                 EXPECT_TRUE (b.cycleIdle);
             }
         }
-        EXPECT_FLOAT_EQ (h.processor.getTriggers().velocityFactor, 1.0f);
+        EXPECT_FLOAT_EQ (h.processor.getShaper().getTriggers().velocityFactor, 1.0f);
     }
 }
 
@@ -166,7 +166,7 @@ TEST (MidiTriggers, NoteOnSampleReadsCurveStart)
     h.prepare (sr, 512);
 
     const auto r = h.render (2048, { noise (0.3f), {}, { noteOnAt (1000, 100) } });
-    const auto c = static_cast<float> (h.processor.getGainStage().gainSmoothingCoeff);
+    const auto c = static_cast<float> (h.processor.getShaper().getGainStage().gainSmoothingCoeff);
     EXPECT_EQ (r.gain[999], 1.0f) << "no duck before the note-on";
     EXPECT_NEAR (r.gain[1000], 1.0f - c, 1e-6) << "the note-on's sample must read curve value 0";
 }
@@ -302,7 +302,7 @@ TEST (TriggerModes, LeavingSyncMidDuckRecoversUntilFirstTrigger)
 
         h.set ("trigger", static_cast<float> (mode));
         const auto waiting = h.render (4800, { constant (0.01f) });
-        EXPECT_TRUE (h.processor.getClock().cycleIdle);
+        EXPECT_TRUE (h.processor.getShaper().getClock().cycleIdle);
         EXPECT_GT (waiting.gain.back(), 0.9999f) << "no curve until the first trigger";
         EXPECT_GT (waiting.gain[479], ducked.gain.back()) << "recovery starts at once";
 
@@ -353,7 +353,7 @@ TEST (TriggerModes, ChangeToTriggeredModeWaitsForTrigger)
             h.render (480, in);
             if (s.idleAfter >= 0)
             {
-                EXPECT_EQ (h.processor.getClock().cycleIdle, s.idleAfter == 1);
+                EXPECT_EQ (h.processor.getShaper().getClock().cycleIdle, s.idleAfter == 1);
             }
         }
     }
@@ -387,9 +387,9 @@ TEST (Lookahead, SamplesAndReportedLatency)
         ProcessorHarness h;
         h.set ("lookahead", c.milliseconds);
         h.prepare (c.sampleRate, 256);
-        EXPECT_EQ (h.processor.getLookahead().delayLength, c.delayLength);
+        EXPECT_EQ (h.processor.getShaper().getLookahead().delayLength, c.delayLength);
         h.render (256, { noise (0.3f) });
-        EXPECT_EQ (h.processor.getLookahead().lookaheadSamples, c.samples);
+        EXPECT_EQ (h.processor.getShaper().getLookahead().lookaheadSamples, c.samples);
         EXPECT_EQ (h.processor.getLatencySamples(), c.samples);
     }
 }

@@ -45,7 +45,7 @@ TEST (EditorWindow, OpensAtItsSizeWithinItsLimitsAndCapturesWhileOpen)
     onMessageThread ([&]
     {
         auto& editor = *window.editor;
-        EXPECT_TRUE (window.processor->getLiveCapture().captureEnabled.load());
+        EXPECT_TRUE (window.processor->getShaper().getLiveCapture().captureEnabled.load());
         EXPECT_TRUE (editor.isTimerRunning());
         EXPECT_EQ (editor.getTimerInterval(), 33);
         EXPECT_TRUE (editor.isPageAvailable());
@@ -74,7 +74,7 @@ TEST (EditorWindow, OpensAtItsSizeWithinItsLimitsAndCapturesWhileOpen)
     });
 
     window.close();
-    EXPECT_FALSE (window.processor->getLiveCapture().captureEnabled.load());
+    EXPECT_FALSE (window.processor->getShaper().getLiveCapture().captureEnabled.load());
 }
 
 TEST (EditorWindow, PageCallsTheProcessorAndFollowsItsParameters)
@@ -335,9 +335,9 @@ TEST (EditorWindow, OpeningAndClosingTwentyTimesLeavesNothingBehind)
         SCOPED_TRACE (i);
         onMessageThread ([&] { window.open(); });
         ASSERT_TRUE (window.waitForPage());
-        EXPECT_TRUE (window.processor->getLiveCapture().captureEnabled.load());
+        EXPECT_TRUE (window.processor->getShaper().getLiveCapture().captureEnabled.load());
         window.close();
-        EXPECT_FALSE (window.processor->getLiveCapture().captureEnabled.load());
+        EXPECT_FALSE (window.processor->getShaper().getLiveCapture().captureEnabled.load());
     }
 
     Footprint after;
@@ -362,10 +362,10 @@ TEST (EditorWindow, OpensAndClosesWhileAudioPlays)
     {
         SCOPED_TRACE (i);
         window.close();
-        EXPECT_FALSE (window.processor->getLiveCapture().captureEnabled.load());
+        EXPECT_FALSE (window.processor->getShaper().getLiveCapture().captureEnabled.load());
         onMessageThread ([&] { window.open(); });
         ASSERT_TRUE (window.waitForPage());
-        EXPECT_TRUE (window.processor->getLiveCapture().captureEnabled.load());
+        EXPECT_TRUE (window.processor->getShaper().getLiveCapture().captureEnabled.load());
         juce::Thread::sleep (150); // a few live-state frames
     }
 }
@@ -394,7 +394,7 @@ TEST (EditorWindow, OutlivesItsWebViewProcessAndStillCloses)
         closed->set_value();
     });
     ASSERT_EQ (closed->get_future().wait_for (10s), std::future_status::ready) << "closing the window hangs";
-    EXPECT_FALSE (window.processor->getLiveCapture().captureEnabled.load());
+    EXPECT_FALSE (window.processor->getShaper().getLiveCapture().captureEnabled.load());
 }
 
 // Run on its own with the WebKitGTK library made unloadable: the window still opens, at its
@@ -408,7 +408,7 @@ TEST (WithoutWebView, WindowOpensAndSaysWhy)
         EXPECT_FALSE (window.editor->isPageAvailable());
         EXPECT_EQ (window.editor->getWidth(), 960);
         EXPECT_EQ (window.editor->getHeight(), 464);
-        EXPECT_TRUE (window.processor->getLiveCapture().captureEnabled.load());
+        EXPECT_TRUE (window.processor->getShaper().getLiveCapture().captureEnabled.load());
         return window.editor->createComponentSnapshot (window.editor->getLocalBounds(), true, 1.0f);
     });
 

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "engine/BlockGains.h"
+#include "engine/GainStage.h"
+#include "engine/LiveCapture.h"
+#include "engine/LookaheadDelay.h"
+#include "engine/RhythmClock.h"
+#include "engine/Triggers.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <vector>
+
+namespace velmora
+{
+// One block's settings, read from the parameters once at its start: values in the
+// parameters' own units (choices as their index), which the stages clamp.
+struct ShaperSettings
+{
+    float mix = 1.0f;
+    float depth = 1.0f;
+    float smooth = 0.2f;
+    float rate = 2.0f;
+    float rateMod = 0.0f;
+    float swing = 0.0f;
+    float nudge = 0.0f;
+    const float* curve = nullptr;   // the curve table to play (2048 entries); null: no ducking
+    bool curveIsStepGate = false;   // a custom gate: it loops once per bar
+    float band = 1.0f;
+    bool dynamic = false;
+    float trigger = 0.0f;
+    float lookaheadMs = 0.0f;
+};
+
+// One block's audio: the main channels, processed in place, and the sidechain's, each up to
+// two (a mono bus has one; a missing sidechain none).
+struct ShaperBuses
+{
+    std::array<float*, 2> main {};
+    int numMain = 0;
+    std::array<const float*, 2> sidechain {};
+    int numSidechain = 0;
+    int numSamples = 0;
+};
+
+// velmora's sound: the rhythm clock, the triggers, the gain stage, the lookahead and the live
+// capture, run over a block of audio from the block's settings, MIDI and transport. Where a
+// sample's gain is computed is BlockGains.cpp. The audio thread calls prepare and process
+// (never both at once); reset is for when processing stops.
+class VolumeShaper
+{
+public:
+    // Sizes every buffer for blocks of up to maximumBlockSize samples (longer ones make them
+    // grow, the one case in which process allocates) and starts afresh.
+    void prepare (double sampleRate, int maximumBlockSize, int numChannels, bool runsStandalone);
+
+    // Forgets what was played (the cycle, the followers and filters, the delay line, the
+    // display's peaks), as a new preparation would; the lookahead keeps its length, so the
+    // latency the host was told stays true.
+    void reset() noexcept;
+
+    void process (const ShaperBuses& buses, const juce::MidiBuffer& midi, const HostTransport& transport,
+                  const ShaperSettings& settings) noexcept;
+
+    // The lookahead in samples: the latency to report.
+    int getLatencySamples() const noexcept { return lookahead.lookaheadSamples; }
+
+    // Every sample's gain in the last block.
+    const std::vector<float>& getGainBuffer() const noexcept { return gainBuffer; }
+
+    // The stages, as the last block left them.
+    const RhythmClock& getClock() const noexcept { return clock; }
+    const Triggers& getTriggers() const noexcept { return triggers; }
+    const GainStage& getGainStage() const noexcept { return gainStage; }
+    const LookaheadDelay& getLookahead() const noexcept { return lookahead; }
+
+    // What the window is shown, and its switch.
+    LiveCapture& getLiveCapture() noexcept { return liveCapture; }
+    const LiveCapture& getLiveCapture() const noexcept { return liveCapture; }
+
+private:
+    RhythmClock clock;
+    Triggers triggers;
+    GainStage gainStage;
+    LookaheadDelay lookahead;
+    LiveCapture liveCapture;
+
+    std::vector<float> gainBuffer;                 // the gain of every sample of the block
+    BlockGainScratch gainScratch;                  // the gain computation's working values
+    std::vector<unsigned char> captureBins;        // the display bin of every sample
+    std::vector<float> captureLow, captureHigh;    // and its band split's magnitudes
+    std::array<std::vector<float>, 2> delayedMain; // the main channels out of the lookahead
+};
+} // namespace velmora
