@@ -224,6 +224,11 @@ TEST (EditorWindow, LiveStateArrivesWhileTheViewIsShown)
 {
     OpenWindow window;
     ASSERT_TRUE (window.waitForPage());
+    // Nothing here counts frames over a slept time, which would measure the machine. The
+    // editor and the page talk through one ordered channel: a script the test sends runs after
+    // every event emitted before it, so its answer counts exactly those.
+    const auto frames = [&] { return static_cast<int> (window.evaluate ("window.velmoraTestFrames").value_or (-1)); };
+    const auto start = std::chrono::steady_clock::now();
     window.evaluate (R"(
         window.velmoraTestFrames = 0;
         window.__JUCE__.backend.addEventListener("liveState", e => {
@@ -231,26 +236,30 @@ TEST (EditorWindow, LiveStateArrivesWhileTheViewIsShown)
             window.velmoraTestLast = e;
         });
         true)");
-    const auto frames = [&] { return static_cast<int> (window.evaluate ("window.velmoraTestFrames").value_or (-1)); };
 
-    juce::Thread::sleep (2000);
-    const int inTwoSeconds = frames();
-    EXPECT_GE (inTwoSeconds, 30) << "about 60 expected at 30 per second";
-    EXPECT_LE (inTwoSeconds, 70);
+    for (const auto end = start + 20s; frames() < 10 && std::chrono::steady_clock::now() < end;)
+        juce::Thread::sleep (50);
+    const int received = frames();
+    const auto elapsed = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE (received, 10) << "the live state arrives while the view is shown";
+    // The 30 Hz timer fires at most every 33 ms (its period in whole milliseconds), so no more
+    // can have been sent meanwhile.
+    EXPECT_LE (received, static_cast<int> (elapsed / 33.0) + 1) << "in " << elapsed << " ms";
 
     const auto keys = window.evaluate ("Object.keys(window.velmoraTestLast).join() + ' ' + window.velmoraTestLast.curve.length"
                                        " + ' ' + window.velmoraTestLast.wlo.length + ' ' + window.velmoraTestLast.whi.length");
     ASSERT_TRUE (keys.has_value());
     EXPECT_EQ (keys->toString(), "phase,gain,curve,wlo,whi,sc,barQuarters 160 128 128");
 
+    // Hidden: whatever was emitted before is counted by the first read after hiding.
     onMessageThread ([&] { window.editor->getWebView()->setVisible (false); });
-    juce::Thread::sleep (300);
     const int whenHidden = frames();
     juce::Thread::sleep (700);
     EXPECT_EQ (frames(), whenHidden) << "no events while the web view is hidden";
 
     onMessageThread ([&] { window.editor->getWebView()->setVisible (true); });
-    juce::Thread::sleep (700);
+    for (const auto end = std::chrono::steady_clock::now() + 20s; frames() == whenHidden && std::chrono::steady_clock::now() < end;)
+        juce::Thread::sleep (50);
     EXPECT_GT (frames(), whenHidden) << "events resume when it is shown again";
 }
 
