@@ -43,7 +43,7 @@ struct BlockCapture
 };
 
 // Room for two chunks of a block's intermediate values (one being filled while the other is
-// used up), kept with the processor so the audio thread never allocates for them.
+// used up), kept with the engine so the audio thread never allocates for them.
 struct BlockGainScratch
 {
     static constexpr int chunk = 16;

@@ -18,7 +18,7 @@ inline float clampUnit (float x) noexcept { return clampTo (x, 0.0f, 1.0f); }
 // of the duck.
 inline float highBandGain (float g, float highShare) noexcept { return g + highShare * (1.0f - g); }
 
-// Plain values only, so the processor can run a block on a copy held in registers.
+// Plain values only, so a block can run on a copy held in registers.
 // Turns the curve into a per-sample gain (depth, dynamic factor, mix, smoothing) and applies
 // it to the main channels, split at a crossover so the highs take only a share of the duck.
 struct GainStage

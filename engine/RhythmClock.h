@@ -23,7 +23,7 @@ struct HostTransport
     double barQuarters = 4.0;
 };
 
-// Plain values only, so the processor can run a block on a copy held in registers.
+// Plain values only, so a block can run on a copy held in registers.
 // Tells the gain stage where in the curve's cycle each sample lies. In SYNC mode the phase
 // is locked to the host's quarter-note position over a pair of cycles (so swing can stretch
 // the first and squeeze the second); in MIDI and AUDIO mode it is a one-shot that a trigger

@@ -28,12 +28,21 @@ sox -n -r 48000 -c 1 -e floating-point -b 32 "$kick" synth 0.08 sine 60 fade 0 0
 
 ardour() { # ardour FORMAT OUT [options...]
   local format=$1 out=$2; shift 2
-  if [[ $format == LV2 ]]; then
-    AR_PTYPE=LV2 AR_LV2_URI=$uri "$tool" "$lv2" "$input" "$out" --bpm 93.75 "$@"
-  else
-    "$tool" "$vst3" "$input" "$out" --bpm 93.75 "$@"
-  fi 2> "$out.log" || { cat "$out.log"; echo "FAILED: Ardour could not render through the $format"; return 1; }
-  grep -E 'preset:|set |sidechain:|attempt' "$out.log" || true
+  local attempt
+  # After one of its aborted exports, Ardour 7.3 now and then exports pure silence and reports
+  # success; the demo loop never renders silent, so such a file is rendered again.
+  for attempt in 1 2 3; do
+    if [[ $format == LV2 ]]; then
+      AR_PTYPE=LV2 AR_LV2_URI=$uri "$tool" "$lv2" "$input" "$out" --bpm 93.75 "$@"
+    else
+      "$tool" "$vst3" "$input" "$out" --bpm 93.75 "$@"
+    fi 2> "$out.log" || { cat "$out.log"; echo "FAILED: Ardour could not render through the $format"; return 1; }
+    grep -E 'preset:|set |sidechain:|attempt' "$out.log" || true
+    grep -qE 'out ch0 rms=0\.000000 .* peak=0\.000000' "$out.log" || return 0
+    echo "Ardour exported silence through the $format (render $attempt); rendering again"
+  done
+  echo "FAILED: Ardour exported silence through the $format three times"
+  return 1
 }
 
 # name | LV2 options | VST3 options (VST3 values are normalised: choice i of N is i/(N-1))
