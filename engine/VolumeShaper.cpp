@@ -17,6 +17,7 @@ void VolumeShaper::prepare (double sampleRate, int maximumBlockSize, int numChan
         channel.assign (gainBuffer.size(), 0.0f);
     lookahead.prepare (clock.sampleRate, numChannels);
     liveCapture.prepare();
+    lastBlockStart.reset();
 }
 
 void VolumeShaper::reset() noexcept
@@ -26,6 +27,7 @@ void VolumeShaper::reset() noexcept
     gainStage.prepare (clock.sampleRate);
     lookahead.clear();
     liveCapture.prepare();
+    lastBlockStart.reset();
 }
 
 void VolumeShaper::process (const ShaperBuses& buses, const juce::MidiBuffer& midi, const HostTransport& transport,
@@ -36,14 +38,21 @@ void VolumeShaper::process (const ShaperBuses& buses, const juce::MidiBuffer& mi
     float* const* mainChannels = buses.main.data();
 
     // Block start.
-    clock.setRate (settings.rate, settings.rateMod, settings.swing, settings.nudge);
-    gainStage.setAmounts (settings.mix, settings.depth, settings.smooth, settings.curveIsStepGate);
-    gainStage.setBand (settings.band);
+    const BlockStartInputs blockStart { settings.rate, settings.rateMod, settings.swing, settings.nudge, settings.mix,
+                                        settings.depth, settings.smooth, settings.band, settings.lookaheadMs,
+                                        settings.curveIsStepGate };
+    if (blockStart != lastBlockStart)
+    {
+        clock.setRate (settings.rate, settings.rateMod, settings.swing, settings.nudge);
+        gainStage.setAmounts (settings.mix, settings.depth, settings.smooth, settings.curveIsStepGate);
+        gainStage.setBand (settings.band);
+        lookahead.lookaheadSamples = lookahead.samplesFor (settings.lookaheadMs, clock.sampleRate);
+        lastBlockStart = blockStart;
+    }
 
     if (triggers.updateMode (settings.trigger))
         clock.cycleIdle = true;
     clock.followTransport (transport, settings.curveIsStepGate, triggers.triggerMode);
-    lookahead.lookaheadSamples = lookahead.samplesFor (settings.lookaheadMs, clock.sampleRate);
 
     // Blocks longer than the host promised are the one case that allocates.
     if (gainBuffer.size() < static_cast<size_t> (numSamples))

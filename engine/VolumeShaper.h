@@ -10,6 +10,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace velmora
@@ -80,6 +81,23 @@ public:
     const LiveCapture& getLiveCapture() const noexcept { return liveCapture; }
 
 private:
+    // What the block-start settings were last worked out from; they are worked out again only
+    // when one moves (or after a preparation or reset).
+    struct BlockStartInputs
+    {
+        float rate, rateMod, swing, nudge, mix, depth, smooth, band, lookaheadMs;
+        bool curveIsStepGate;
+
+        bool operator== (const BlockStartInputs& o) const noexcept
+        {
+            return rate == o.rate && rateMod == o.rateMod && swing == o.swing && nudge == o.nudge && mix == o.mix
+                   && depth == o.depth && smooth == o.smooth && band == o.band && lookaheadMs == o.lookaheadMs
+                   && curveIsStepGate == o.curveIsStepGate;
+        }
+        bool operator!= (const BlockStartInputs& o) const noexcept { return ! (*this == o); }
+    };
+    std::optional<BlockStartInputs> lastBlockStart;
+
     RhythmClock clock;
     Triggers triggers;
     GainStage gainStage;
