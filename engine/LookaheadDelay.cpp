@@ -11,8 +11,7 @@ void LookaheadDelay::prepare (double sampleRate, int numOutputChannels)
     const int channels = std::max (1, numOutputChannels);
     if (delayBuffer.getNumChannels() != channels || delayBuffer.getNumSamples() != delayLength)
         delayBuffer.setSize (channels, delayLength);
-    delayBuffer.clear();
-    delayWritePos = 0;
+    clear();
     lookaheadSamples = 0;
 }
 

@@ -6,9 +6,8 @@ namespace velmora
 {
 void VolumeShaper::prepare (double sampleRate, int maximumBlockSize, int numChannels, bool runsStandalone)
 {
+    // The clock takes the rate (a usable one) that everything else is prepared at.
     clock.prepare (sampleRate, triggers.triggerMode, runsStandalone);
-    triggers.prepare (clock.sampleRate);
-    gainStage.prepare (clock.sampleRate);
     gainBuffer.assign (static_cast<size_t> (std::max (1, maximumBlockSize)), 1.0f);
     captureBins.assign (gainBuffer.size(), 0);
     captureLow.assign (gainBuffer.size(), 0.0f);
@@ -16,8 +15,7 @@ void VolumeShaper::prepare (double sampleRate, int maximumBlockSize, int numChan
     for (auto& channel : delayedMain)
         channel.assign (gainBuffer.size(), 0.0f);
     lookahead.prepare (clock.sampleRate, numChannels);
-    liveCapture.prepare();
-    lastBlockStart.reset();
+    reset();
 }
 
 void VolumeShaper::reset() noexcept
