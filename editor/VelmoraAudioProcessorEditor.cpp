@@ -39,6 +39,9 @@ VelmoraAudioProcessorEditor::VelmoraAudioProcessorEditor (VelmoraAudioProcessor&
       processorRef (p),
       webView (createWebView()),
       mixAttachment (parameter (p, velmora::ParamID::mix), mixRelay, nullptr),
+      depthAttachment (parameter (p, velmora::ParamID::depth), depthRelay, nullptr),
+      smoothAttachment (parameter (p, velmora::ParamID::smooth), smoothRelay, nullptr),
+      lookaheadAttachment (parameter (p, velmora::ParamID::lookahead), lookaheadRelay, nullptr),
       bandAttachment (parameter (p, velmora::ParamID::band), bandRelay, nullptr),
       swingAttachment (parameter (p, velmora::ParamID::swing), swingRelay, nullptr),
       nudgeAttachment (parameter (p, velmora::ParamID::nudge), nudgeRelay, nullptr),
@@ -91,6 +94,9 @@ std::unique_ptr<juce::WebBrowserComponent> VelmoraAudioProcessorEditor::createWe
     }
 
     options = options.withOptionsFrom (mixRelay)
+                  .withOptionsFrom (depthRelay)
+                  .withOptionsFrom (smoothRelay)
+                  .withOptionsFrom (lookaheadRelay)
                   .withOptionsFrom (bandRelay)
                   .withOptionsFrom (swingRelay)
                   .withOptionsFrom (nudgeRelay)

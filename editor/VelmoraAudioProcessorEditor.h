@@ -10,9 +10,9 @@
 
 class VelmoraAudioProcessor;
 
-// velmora's window: one embedded web view showing the page compiled into the plug-in. Nine
-// parameters reach the page through the framework's web relays; the page calls the native
-// functions for curve data and the user's shapes, and the timer sends it the live state.
+// velmora's window: one embedded web view showing the page compiled into the plug-in. All
+// twelve parameters reach the page through the framework's web relays; the page calls the
+// native functions for curve data and the user's shapes, and the timer sends it the live state.
 class VelmoraAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
@@ -41,6 +41,9 @@ private:
     VelmoraAudioProcessor& processorRef;
 
     juce::WebSliderRelay mixRelay { velmora::ParamID::mix };
+    juce::WebSliderRelay depthRelay { velmora::ParamID::depth };
+    juce::WebSliderRelay smoothRelay { velmora::ParamID::smooth };
+    juce::WebSliderRelay lookaheadRelay { velmora::ParamID::lookahead };
     juce::WebSliderRelay bandRelay { velmora::ParamID::band };
     juce::WebSliderRelay swingRelay { velmora::ParamID::swing };
     juce::WebSliderRelay nudgeRelay { velmora::ParamID::nudge };
@@ -55,6 +58,9 @@ private:
     std::unique_ptr<juce::WebBrowserComponent> webView;
 
     juce::WebSliderParameterAttachment mixAttachment;
+    juce::WebSliderParameterAttachment depthAttachment;
+    juce::WebSliderParameterAttachment smoothAttachment;
+    juce::WebSliderParameterAttachment lookaheadAttachment;
     juce::WebSliderParameterAttachment bandAttachment;
     juce::WebSliderParameterAttachment swingAttachment;
     juce::WebSliderParameterAttachment nudgeAttachment;

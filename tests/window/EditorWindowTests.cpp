@@ -122,6 +122,50 @@ TEST (EditorWindow, PageCallsTheProcessorAndFollowsItsParameters)
     EXPECT_EQ (litTrigger->toString(), "AUDIO");
 }
 
+// Every slider parameter has its relay: the page moves depth, smooth and lookahead, and hears
+// when the host moves them.
+TEST (EditorWindow, PageAndHostMoveDepthSmoothAndLookahead)
+{
+    OpenWindow window;
+    ASSERT_TRUE (window.waitForPage());
+    ASSERT_TRUE (window.evaluate (R"(
+        window.velmoraTestSliders = {};
+        for (const name of ["depth", "smooth", "lookahead"])
+            window.__JUCE__.backend.addEventListener("__juce__slider" + name, e => {
+                if (e.eventType === "valueChanged") window.velmoraTestSliders[name] = e.value;
+            });
+        true)").has_value());
+
+    struct Case
+    {
+        const char* id;
+        float fromPage, fromHost;
+    };
+    const Case cases[] { { "depth", 0.25f, 0.75f }, { "smooth", 0.6f, 0.05f }, { "lookahead", 7.3f, 2.5f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        window.evaluate ("window.__JUCE__.backend.emitEvent('__juce__slider" + juce::String (c.id)
+                         + "', { eventType: 'valueChanged', value: " + juce::String (c.fromPage) + " }); true");
+        EXPECT_TRUE (waitUntil ([&] { return std::abs (window.processor->getParameterState().getRawParameterValue (c.id)->load() - c.fromPage) < 1.0e-4f; }, 10s));
+
+        onMessageThread ([&]
+        {
+            auto* parameter = window.processor->getParameterState().getParameter (c.id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (c.fromHost));
+        });
+        const auto heard = [&]
+        {
+            const auto value = window.evaluate ("window.velmoraTestSliders." + juce::String (c.id) + " ?? null");
+            return value.has_value() && ! value->isVoid() && std::abs (static_cast<double> (*value) - c.fromHost) < 1.0e-4;
+        };
+        bool pageHeard = false;
+        for (const auto end = std::chrono::steady_clock::now() + 10s; ! (pageHeard = heard()) && std::chrono::steady_clock::now() < end;)
+            juce::Thread::sleep (50);
+        EXPECT_TRUE (pageHeard);
+    }
+}
+
 // A user's Shift-drag across the display, with real pointer and key events from the X server,
 // paints a gate that the processor then plays and keeps in the project.
 TEST (EditorWindow, ShiftDragOnTheDisplayPaintsAGateIntoTheProcessor)
