@@ -230,16 +230,294 @@ const setBandVisual = (norm) => setTrack("bandFill", "bandHandle", norm, false);
 
 function bindSliderState(name, trackId, render) {
   const state = getSliderState(name);
-  const show = () => render(state.getNormalisedValue());
+  const track = byId(trackId);
+  const readout = bindReadout(name, state, track, render, { follows: true });
+  const shown = (n) => {
+    render(n);
+    readout.update(n);
+  };
+  const show = () => shown(state.getNormalisedValue());
   bindSlider(
-    byId(trackId),
+    track,
     (n) => state.setNormalisedValue(n),
-    () => state.sliderDragStarted(),
-    () => state.sliderDragEnded(),
-    render
+    () => {
+      readout.hold(true);
+      state.sliderDragStarted();
+    },
+    () => {
+      readout.hold(false);
+      state.sliderDragEnded();
+    },
+    shown
   );
   onReport(state, show);
   return { state, show };
+}
+
+// ---- Values you can read, type and step ------------------------------------------------------
+
+// How each continuous parameter reads: the 0..1 amounts as percentages, the rest in their own
+// units.
+const VALUE_FORMATS = {
+  mix: { label: "Mix", percent: true },
+  depth: { label: "Depth", percent: true },
+  band: { label: "Band", percent: true },
+  swing: { label: "Swing", percent: true },
+  smooth: { label: "Smooth", digits: 2 },
+  nudge: { label: "Nudge", digits: 2, signed: true },
+  lookahead: { label: "Lookahead", digits: 1, unit: "ms" },
+};
+
+// The number alone, as typed back: "79", "0.20", "+0.03", "5.0".
+function valueNumber(name, scaled) {
+  const f = VALUE_FORMATS[name];
+  if (f.percent) return String(Math.round(scaled * 100));
+  const text = (Math.abs(scaled) < 0.5 * 10 ** -f.digits ? 0 : scaled).toFixed(f.digits);
+  return f.signed && Number(text) > 0 ? `+${text}` : text;
+}
+
+function valueText(name, scaled) {
+  const f = VALUE_FORMATS[name];
+  const number = valueNumber(name, scaled);
+  if (f.percent) return `${f.label} ${number} %`;
+  return f.unit ? `${f.label} ${number} ${f.unit}` : `${f.label} ${number}`;
+}
+
+// What the user typed, in the parameter's own units, or null when it holds no number. A
+// percentage may be typed with or without its sign.
+function parseValue(name, text) {
+  const match = String(text).replace(",", ".").match(/[-+]?(\d+\.?\d*|\.\d+)(e[-+]?\d+)?/i);
+  const v = match ? Number(match[0]) : NaN;
+  if (!Number.isFinite(v)) return null;
+  return VALUE_FORMATS[name].percent ? v / 100 : v;
+}
+
+const scaledOf = (state, norm) => {
+  const { start = 0, end = 1 } = state.properties;
+  return start + clamp(norm) * (end - start);
+};
+const normOf = (state, scaled) => {
+  const { start = 0, end = 1 } = state.properties;
+  return end > start ? clamp((scaled - start) / (end - start)) : 0;
+};
+
+// A control's value bubble: shown while the control is hovered, dragged or focused; a
+// double-click on it lets the user type a value. The control also takes the keyboard: arrows
+// step by a hundredth of the range (or the parameter's own step), Page keys by a tenth, Home
+// and End go to the ends, Enter starts typing. Every keyboard or typed change reaches the host
+// as a gesture of its own. `follows` puts the bubble over the handle of a track.
+function bindReadout(name, state, el, render, { follows = false } = {}) {
+  const none = { update() {}, hold() {}, edit() {} };
+  if (!el) return none;
+  const bubble = document.createElement("div");
+  bubble.className = "bubble";
+  el.appendChild(bubble);
+  const reasons = new Set();
+  let editing = null;
+
+  const norm = () => state.getNormalisedValue();
+  const refresh = () => bubble.classList.toggle("shown", reasons.size > 0 || editing !== null);
+  const reason = (key, on) => {
+    if (on) reasons.add(key);
+    else reasons.delete(key);
+    refresh();
+  };
+
+  function update(n = norm()) {
+    if (follows) bubble.style.left = `${clamp(n) * 100}%`;
+    const text = valueText(name, scaledOf(state, n));
+    if (!editing) bubble.textContent = text;
+    el.setAttribute("aria-valuenow", valueNumber(name, scaledOf(state, n)));
+    el.setAttribute("aria-valuetext", text);
+  }
+
+  // One complete gesture: the host records the change as the user's, like a drag.
+  function commit(n) {
+    state.sliderDragStarted();
+    state.setNormalisedValue(clamp(n));
+    state.sliderDragEnded();
+    render(clamp(n));
+    update(clamp(n));
+  }
+
+  function edit() {
+    if (editing) return;
+    const input = document.createElement("input");
+    input.type = "text";
+    input.value = valueNumber(name, scaledOf(state, norm()));
+    input.setAttribute("aria-label", `${VALUE_FORMATS[name].label}: type a value`);
+    bubble.textContent = "";
+    bubble.appendChild(input);
+    editing = input;
+    refresh();
+    const finish = (accept) => {
+      if (editing !== input) return;
+      editing = null;
+      const scaled = accept ? parseValue(name, input.value) : null;
+      input.remove();
+      if (scaled !== null) commit(normOf(state, scaled));
+      update();
+      refresh();
+      if (accept) el.focus?.({ preventScroll: true });
+    };
+    input.addEventListener("keydown", (e) => {
+      e.stopPropagation();
+      if (e.key === "Enter") finish(true);
+      else if (e.key === "Escape") finish(false);
+    });
+    input.addEventListener("blur", () => finish(false));
+    input.addEventListener("pointerdown", (e) => e.stopPropagation());
+    input.focus();
+    input.select();
+  }
+
+  // The bubble sits inside its control: its own presses must not move the control.
+  bubble.addEventListener("pointerdown", (e) => e.stopPropagation());
+  bubble.addEventListener("dblclick", (e) => {
+    e.stopPropagation();
+    edit();
+  });
+
+  el.tabIndex = 0;
+  el.setAttribute("role", "slider");
+  el.setAttribute("aria-label", VALUE_FORMATS[name].label);
+  el.setAttribute("aria-valuemin", valueNumber(name, scaledOf(state, 0)));
+  el.setAttribute("aria-valuemax", valueNumber(name, scaledOf(state, 1)));
+  el.addEventListener("pointerenter", () => reason("hover", true));
+  el.addEventListener("pointerleave", () => reason("hover", false));
+  el.addEventListener("focus", () => reason("focus", true));
+  el.addEventListener("blur", () => reason("focus", false));
+  el.addEventListener("keydown", (e) => {
+    if (e.target !== el || e.ctrlKey || e.metaKey || e.altKey) return;
+    const { start = 0, end = 1, interval = 0 } = state.properties;
+    const step = interval > 0 && end > start ? interval / (end - start) : 0.01;
+    const moves = {
+      ArrowUp: step, ArrowRight: step, ArrowDown: -step, ArrowLeft: -step,
+      PageUp: 10 * step, PageDown: -10 * step,
+    };
+    if (e.key in moves) commit(norm() + moves[e.key]);
+    else if (e.key === "Home") commit(0);
+    else if (e.key === "End") commit(1);
+    else if (e.key === "Enter") edit();
+    else return;
+    e.preventDefault();
+  });
+
+  onReport(state, () => update());
+  return { update, hold: (on) => reason("drag", on), edit };
+}
+
+// ---- Controls past the first picture -------------------------------------------------------
+
+// The window opens on the page's first picture; everything past it is added here, beside the
+// panel it belongs to, and shows itself from there (see the style sheet's "reveal").
+const EXTRA_LEFT = `
+<button class="gbtn pane flip reveal" id="moreBtn" type="button" aria-expanded="false" aria-controls="moreFace"
+        title="more controls: depth, smooth and lookahead">
+  <svg class="more-icon" viewBox="0 0 16 16"><path d="M2.5 4.5h11M2.5 11.5h11"/><circle cx="10" cy="4.5" r="1.9" fill="#fff"/><circle cx="6" cy="11.5" r="1.9" fill="#fff"/></svg>
+</button>
+<div class="face2" id="moreFace" aria-hidden="true">
+  <span class="facetitle">MORE</span>
+  <div class="xsliders">
+    <div class="xrow">
+      <span class="xtag pane">DEPTH</span>
+      <div class="xtrack" id="depthTrack">
+        <div class="xfill" id="depthFill" style="width: 100%"></div>
+        <div class="xhandle" id="depthHandle" style="left: 100%"></div>
+      </div>
+    </div>
+    <div class="xrow">
+      <span class="xtag pane">SMOOTH</span>
+      <div class="xtrack" id="smoothTrack">
+        <div class="xfill" id="smoothFill" style="width: 20%"></div>
+        <div class="xhandle" id="smoothHandle" style="left: 20%"></div>
+      </div>
+    </div>
+    <div class="xrow">
+      <span class="xtag pane">LOOKAHEAD</span>
+      <div class="xtrack" id="lookaheadTrack">
+        <div class="xfill" id="lookaheadFill" style="width: 0%"></div>
+        <div class="xhandle" id="lookaheadHandle" style="left: 0%"></div>
+      </div>
+    </div>
+  </div>
+</div>`;
+
+const EXTRA_TOOLS = `
+<div class="tools pane reveal" id="curveTools">
+  <button class="gbtn" id="undoBtn" type="button" title="undo the last curve edit (Ctrl+Z)" aria-label="undo" disabled>
+    <svg viewBox="0 0 16 16"><path d="M5.5 3.5l-3 3 3 3"/><path d="M2.8 6.5H10a3.5 3.5 0 0 1 0 7H7"/></svg>
+  </button>
+  <button class="gbtn" id="redoBtn" type="button" title="redo (Ctrl+Shift+Z or Ctrl+Y)" aria-label="redo" disabled>
+    <svg viewBox="0 0 16 16"><path d="M10.5 3.5l3 3-3 3"/><path d="M13.2 6.5H6a3.5 3.5 0 0 0 0 7h3"/></svg>
+  </button>
+  <span class="sep"></span>
+  <button class="gbtn" id="snapBtn" type="button" aria-pressed="false" aria-label="snap to grid"
+          title="snap nodes to the grid and to 5 % levels (hold Ctrl or Alt to invert)">
+    <svg viewBox="0 0 16 16"><path d="M2.5 2.5h11v11h-11zM6.2 2.5v11M9.8 2.5v11M2.5 6.2h11M2.5 9.8h11"/></svg>
+  </button>
+  <button class="gbtn" id="gridBtn" type="button" aria-label="grid" title="snapping grid: a quarter of the cycle; click for finer">1/4</button>
+  <span class="sep"></span>
+  <button class="gbtn" id="copyBtn" type="button" title="copy the curve (Ctrl+C)" aria-label="copy the curve">
+    <svg viewBox="0 0 16 16"><rect x="5.5" y="5.5" width="8" height="8" rx="2"/><path d="M10.5 5.5V4A1.5 1.5 0 0 0 9 2.5H4A1.5 1.5 0 0 0 2.5 4v5A1.5 1.5 0 0 0 4 10.5h1.5"/></svg>
+  </button>
+  <button class="gbtn" id="pasteBtn" type="button" title="paste a copied curve (Ctrl+V)" aria-label="paste a curve">
+    <svg viewBox="0 0 16 16"><rect x="3" y="3.5" width="10" height="10.5" rx="2"/><path d="M6 3.5V2.5h4v1M5.5 8h5M5.5 11h3"/></svg>
+  </button>
+  <span class="sep"></span>
+  <button class="gbtn" id="filesBtn" type="button" aria-haspopup="menu" aria-expanded="false" aria-controls="filesMenu"
+          title="shape files: export or import saved shapes" aria-label="shape files">
+    <svg viewBox="0 0 16 16"><path d="M2 5a1.5 1.5 0 0 1 1.5-1.5h3L8 5h4.5A1.5 1.5 0 0 1 14 6.5v5a1.5 1.5 0 0 1-1.5 1.5h-9A1.5 1.5 0 0 1 2 11.5z"/></svg>
+  </button>
+  <div class="menu pane" id="filesMenu" role="menu">
+    <button type="button" role="menuitem" data-file="exportAll" title="write every saved shape to a file">export all saved shapes&hellip;</button>
+    <button type="button" role="menuitem" data-file="exportOne" title="write the curve shown to a file">export this curve&hellip;</button>
+    <button type="button" role="menuitem" data-file="import" title="add the shapes of a file to your saved shapes">import shapes&hellip;</button>
+  </div>
+</div>`;
+
+function addExtras() {
+  const place = (selector, html) => document.querySelector(selector)?.insertAdjacentHTML("beforeend", html);
+  place(".left", EXTRA_LEFT);
+  place(".userrow", EXTRA_TOOLS);
+  place(".display", `<div class="toast pane" id="toast" role="status" aria-live="polite"></div>`);
+}
+
+// The left panel turns to its second face and back. The face not shown takes neither pointer
+// nor keyboard; Escape on the second face turns back.
+function bindFlip(onChange = () => {}) {
+  const button = byId("moreBtn");
+  const face = byId("moreFace");
+  const panel = button?.closest(".left");
+  if (!button || !face || !panel) return () => {};
+  const set = (flipped) => {
+    panel.classList.toggle("flipped", flipped);
+    button.setAttribute("aria-expanded", String(flipped));
+    face.setAttribute("aria-hidden", String(!flipped));
+    button.title = flipped ? "back to mix, band, swing and nudge" : "more controls: depth, smooth and lookahead";
+  };
+  button.addEventListener("click", () => {
+    set(!panel.classList.contains("flipped"));
+    onChange(panel.classList.contains("flipped"));
+  });
+  face.addEventListener("keydown", (e) => {
+    if (e.key !== "Escape") return;
+    set(false);
+    onChange(false);
+    button.focus();
+  });
+  return set;
+}
+
+// Makes an element that is not a button work like one from the keyboard.
+function keyboardButton(el) {
+  el.tabIndex = 0;
+  el.setAttribute("role", "button");
+  el.addEventListener("keydown", (e) => {
+    if (e.target !== el || (e.key !== "Enter" && e.key !== " ")) return;
+    e.preventDefault();
+    el.click();
+  });
 }
 
 // ---- Page bindings --------------------------------------------------------------------------
@@ -250,18 +528,32 @@ function bindSliderState(name, trackId, render) {
 if (window.__JUCE__) bindPage();
 
 function bindPage() {
+  addExtras();
+
   // ---- Controls -----------------------------------------------------------------------------
 
   const mix = getSliderState("mix");
+  const mixReadout = bindReadout("mix", mix, byId("mixKnob"), setMixVisual);
   bindKnob(
     byId("mixKnob"),
     () => mix.getNormalisedValue(),
     (n) => mix.setNormalisedValue(n),
-    () => mix.sliderDragStarted(),
-    () => mix.sliderDragEnded(),
-    setMixVisual
+    () => {
+      mixReadout.hold(true);
+      mix.sliderDragStarted();
+    },
+    () => {
+      mixReadout.hold(false);
+      mix.sliderDragEnded();
+    },
+    (n) => {
+      setMixVisual(n);
+      mixReadout.update(n);
+    }
   );
   onReport(mix, () => setMixVisual(mix.getNormalisedValue()));
+  // The value under the knob is typed into as well.
+  byId("mixVal")?.addEventListener("dblclick", () => mixReadout.edit());
 
   bindSliderState("band", "bandTrack", setBandVisual);
   bindSliderState("swing", "swingTrack", (n) => setTrack("swingFill", "swingHandle", n, false));
@@ -271,6 +563,12 @@ function bindPage() {
     nudge.state.setNormalisedValue(0.5);
     nudge.show();
   });
+
+  // The left panel's second face, and the controls on it.
+  bindSliderState("depth", "depthTrack", (n) => setTrack("depthFill", "depthHandle", n, false));
+  bindSliderState("smooth", "smoothTrack", (n) => setTrack("smoothFill", "smoothHandle", n, false));
+  bindSliderState("lookahead", "lookaheadTrack", (n) => setTrack("lookaheadFill", "lookaheadHandle", n, false));
+  const setFlipped = bindFlip((flipped) => savePrefs({ flipped }));
 
   const rate = getComboBoxState("rate");
   bindSeg("rateSeg", rate, "rate");
@@ -335,11 +633,15 @@ function bindPage() {
     });
   }
 
-  stockTiles.forEach((tile, i) =>
+  stockTiles.forEach((tile, i) => {
+    keyboardButton(tile);
     tile.addEventListener("click", () => {
-      if (allShapes?.[i]) curve.setChoiceIndex(i);
-    })
-  );
+      if (!allShapes?.[i]) return;
+      beginEdit();
+      curve.setChoiceIndex(i);
+      endEdit();
+    });
+  });
   onReport(curve, paint);
 
   // ---- Curve editor -------------------------------------------------------------------------
@@ -407,10 +709,12 @@ function bindPage() {
   // Closed on the beat, then alternating open and closed.
   function loadStarterGate() {
     const { n, w } = gateGrid();
+    beginEdit();
     curveInterp = "step";
     nodes = towers(n, w, (k) => (k % 2 === 0 ? 0 : 1));
     if (!isCustom()) curve.setChoiceIndex(kCustom());
     pushCustom();
+    endEdit();
     redrawEditor();
   }
 
@@ -470,6 +774,7 @@ function bindPage() {
   function redrawEditor() {
     if (isStep()) drawStep(nodes);
     drawHandles();
+    drawSnapGrid();
     gateTile?.classList.toggle("on", isCustom() && isStep());
   }
 
@@ -546,6 +851,7 @@ function bindPage() {
   function onDisplayDown(e) {
     if (e.shiftKey) {
       // Painting takes precedence over a handle under the pointer.
+      beginEdit();
       gatePaint = true;
       enterGateGrid();
       if (!isCustom()) curve.setChoiceIndex(kCustom());
@@ -553,6 +859,7 @@ function bindPage() {
     } else {
       const handle = handleAt(e);
       if (!handle) return;
+      beginEdit();
       drag = { idx: Number(handle.dataset.node) };
       // Editing the shown shape makes it the custom curve, with the same nodes.
       toCustom();
@@ -568,7 +875,7 @@ function bindPage() {
     }
     const node = drag && nodes[drag.idx];
     if (!node) return;
-    const p = toCurve(e);
+    const p = isStep() ? toCurve(e) : snapped(toCurve(e), e);
     node.y = p.y;
     if (isStep()) {
       pushCustom();
@@ -585,17 +892,21 @@ function bindPage() {
     drawHandles();
   }
 
+  // A drag or a paint stroke is one edit, from press to release.
   function onDisplayUp() {
+    if (drag || gatePaint) endEdit();
     drag = null;
     gatePaint = null;
   }
 
   // Step mode: any double-click leaves the gate for a smooth curve.
   function leaveGate() {
+    beginEdit();
     curveInterp = "smooth";
     seedSmoothDefault();
     if (!isCustom()) curve.setChoiceIndex(kCustom());
     pushCustom();
+    endEdit();
     redrawEditor();
   }
 
@@ -605,13 +916,18 @@ function bindPage() {
     if (handle) {
       const i = Number(handle.dataset.node);
       if (nodes.length <= 2 || i <= 0 || i >= nodes.length - 1) return;
+      beginEdit();
       nodes.splice(i, 1);
     } else {
-      const p = toCurve(e);
+      const p = snapped(toCurve(e), e);
+      // A snapped node never lands on one that is there already.
+      if (snapActive(e) && nodes.some((n) => Math.abs(n.x - p.x) < MIN_GAP)) return;
+      beginEdit();
       const at = nodes.findIndex((n) => n.x >= p.x);
       nodes.splice(at < 0 ? nodes.length : at, 0, p);
     }
     toCustom();
+    endEdit();
     drawHandles();
   }
 
@@ -624,6 +940,185 @@ function bindPage() {
   }
 
   gateTile?.addEventListener("click", loadStarterGate);
+  if (gateTile) keyboardButton(gateTile);
+
+  // ---- Edit history ----
+  // The history lives in the plug-in, so it outlasts the window. Each committed edit is
+  // bracketed by a begin and an end; the plug-in compares what the curve was and became and
+  // keeps a step only when they differ. The calls travel in order with the edit's own
+  // messages, so the plug-in sees the edit between them.
+
+  const undoBtn = byId("undoBtn");
+  const redoBtn = byId("redoBtn");
+  const callNative = (name, ...args) => getNativeFunction(name)(...args);
+
+  function showHistory(counts) {
+    if (!counts || typeof counts !== "object") return;
+    if (undoBtn) undoBtn.disabled = !(counts.undo > 0);
+    if (redoBtn) redoBtn.disabled = !(counts.redo > 0);
+  }
+
+  function beginEdit() {
+    callNative("beginCurveEdit").catch(() => {});
+  }
+
+  function endEdit() {
+    callNative("endCurveEdit").then(showHistory, () => {});
+  }
+
+  // A curve the plug-in applied (an undo, a redo, a paste): shown at once when its choice is
+  // already current here, else when the choice's report arrives.
+  function showApplied(applied) {
+    if (!applied || typeof applied !== "object") return;
+    const custom = applied.custom;
+    if (Array.isArray(custom?.nodes)) {
+      if (applied.curve === kCustom() && isCustom()) {
+        adoptCustom(custom);
+        pendingCustom = null;
+      } else {
+        pendingCustom = custom;
+      }
+    }
+    redrawEditor();
+  }
+
+  function step(name) {
+    if (drag || gatePaint) return;
+    callNative(name)
+      .then((result) => {
+        showApplied(result?.applied);
+        showHistory(result);
+      })
+      .catch(() => {});
+  }
+  const undo = () => step("undoCurveEdit");
+  const redo = () => step("redoCurveEdit");
+  undoBtn?.addEventListener("click", undo);
+  redoBtn?.addEventListener("click", redo);
+  callNative("getCurveHistory").then(showHistory, () => {});
+
+  // ---- One-line messages ----
+
+  const toastEl = byId("toast");
+  let toastTimer = null;
+  function toast(text) {
+    if (!toastEl) return;
+    toastEl.textContent = String(text);
+    toastEl.classList.add("shown");
+    clearTimeout(toastTimer);
+    toastTimer = setTimeout(() => toastEl.classList.remove("shown"), 3500);
+  }
+
+  // ---- Copy and paste ----
+  // The curve travels as its record's text on the system clipboard, through the plug-in, so
+  // it reaches other instances, hosts and text files.
+
+  function copy() {
+    callNative("copyCurve")
+      .then((result) => toast(result?.ok ? "curve copied" : (result?.error ?? "the curve could not be copied")))
+      .catch(() => {});
+  }
+
+  function paste() {
+    if (drag || gatePaint) return;
+    callNative("pasteCurve")
+      .then((result) => {
+        if (!result?.ok) {
+          toast(result?.error ?? "The clipboard holds no velmora curve");
+          return;
+        }
+        showApplied({ curve: kCustom(), custom: result.custom });
+        showHistory(result);
+      })
+      .catch(() => {});
+  }
+  byId("copyBtn")?.addEventListener("click", copy);
+  byId("pasteBtn")?.addEventListener("click", paste);
+
+  // ---- Snapping ----
+  // Nodes of the smooth editor snap to a grid of the cycle and to 5 % levels while snapping
+  // is on; Ctrl or Alt held (Cmd on macOS) inverts it for that gesture. Shift paints gates.
+
+  const GRIDS = [4, 8, 16, 32];
+  const snapBtn = byId("snapBtn");
+  const gridBtn = byId("gridBtn");
+  let snapOn = false;
+  let grid = 4;
+  let prefs = {};
+
+  const snapActive = (e) => snapOn !== Boolean(e?.ctrlKey || e?.altKey || e?.metaKey);
+  function snapped(p, e) {
+    if (!snapActive(e)) return p;
+    return { x: clamp(Math.round(p.x * grid) / grid), y: clamp(Math.round(p.y * 20) / 20) };
+  }
+
+  // The grid's lines, drawn under the wave only while snapping is on for the smooth editor.
+  // Their group joins the drawing the first time snapping is switched on.
+  let snapGroup = null;
+  function drawSnapGrid() {
+    const shown = snapOn && !isStep();
+    if (!svg || (!snapGroup && !shown)) return;
+    if (!snapGroup) {
+      snapGroup = document.createElementNS("http://www.w3.org/2000/svg", "g");
+      snapGroup.id = "snapGrid";
+      svg.insertBefore(snapGroup, byId("wave"));
+    }
+    const lines = [];
+    for (let k = 1; shown && k < grid; k++)
+      lines.push(`<line class="snap-line" x1="${f1(X(k / grid))}" y1="10" x2="${f1(X(k / grid))}" y2="${FLOOR}"/>`);
+    snapGroup.innerHTML = lines.join("");
+  }
+
+  function showSnap() {
+    snapBtn?.setAttribute("aria-pressed", String(snapOn));
+    if (gridBtn) {
+      gridBtn.textContent = `1/${grid}`;
+      gridBtn.title = `snapping grid: 1/${grid} of the cycle; click for ${grid === 32 ? "the coarsest" : "finer"}`;
+    }
+    drawSnapGrid();
+  }
+
+  function savePrefs(change) {
+    prefs = { ...prefs, ...change };
+    callNative("setEditorPrefs", prefs).catch(() => {});
+  }
+
+  snapBtn?.addEventListener("click", () => {
+    snapOn = !snapOn;
+    savePrefs({ snap: snapOn });
+    showSnap();
+  });
+  gridBtn?.addEventListener("click", () => {
+    grid = GRIDS[(GRIDS.indexOf(grid) + 1) % GRIDS.length];
+    savePrefs({ grid });
+    showSnap();
+  });
+  showSnap();
+
+  // Snapping, the grid and the panel's face outlast the window, with the plug-in.
+  callNative("getEditorPrefs")
+    .then((stored) => {
+      if (!stored || typeof stored !== "object") return;
+      prefs = { ...stored };
+      snapOn = stored.snap === true;
+      grid = GRIDS.includes(stored.grid) ? stored.grid : 4;
+      if (stored.flipped === true) setFlipped(true);
+      showSnap();
+    })
+    .catch(() => {});
+
+  // ---- Keyboard shortcuts ----
+
+  window.addEventListener("keydown", (e) => {
+    if (!(e.ctrlKey || e.metaKey) || e.altKey || e.target instanceof HTMLInputElement) return;
+    const key = e.key.toLowerCase();
+    if (key === "z" && !e.shiftKey) undo();
+    else if ((key === "z" && e.shiftKey) || key === "y") redo();
+    else if (key === "c" && !e.shiftKey) copy();
+    else if (key === "v" && !e.shiftKey) paste();
+    else return;
+    e.preventDefault();
+  });
 
   // Registered after the tile painter, so the tiles repaint first on a curve change.
   curve.valueChangedEvent.addListener(onCurveChange);
@@ -649,7 +1144,8 @@ function bindPage() {
   // arrives as it happens: shown at once while the custom choice is current, else kept for
   // when it comes (a program sends its gate before it selects the custom choice).
   window.__JUCE__.backend.addEventListener("customCurve", (record) => {
-    if (!Array.isArray(record?.nodes)) return;
+    // A gesture in progress keeps its nodes; its own result is what the processor holds next.
+    if (!Array.isArray(record?.nodes) || drag || gatePaint) return;
     if (!isCustom()) {
       pendingCustom = record;
       return;
@@ -694,8 +1190,9 @@ function bindPage() {
     userRow.innerHTML = userShapes
       .map(
         (record, i) =>
-          `<div class="usertile" data-u="${i}"><svg viewBox="0 0 42 30"><path d="${userIcon(record)}"/></svg>` +
-          `<span class="del" data-del="${i}">\u00d7</span></div>`
+          `<div class="usertile" data-u="${i}" tabindex="0" role="button" title="load this shape (Delete removes it)">` +
+          `<svg viewBox="0 0 42 30"><path d="${userIcon(record)}"/></svg>` +
+          `<span class="del" data-del="${i}" title="remove this shape">\u00d7</span></div>`
       )
       .join("");
   }
@@ -707,15 +1204,19 @@ function bindPage() {
 
   function loadUserShape(i) {
     const record = userShapes[i];
+    beginEdit();
     nodes = recordNodes(record);
     curveInterp = record?.interp === "step" ? "step" : "smooth";
     pushCustom();
     // Asked for even when already selected: harmless, and the host sees the curve is custom.
     curve.setChoiceIndex(kCustom());
+    endEdit();
     redrawEditor();
   }
 
-  byId("saveBtn")?.addEventListener("click", () => {
+  const saveBtn = byId("saveBtn");
+  if (saveBtn) keyboardButton(saveBtn);
+  saveBtn?.addEventListener("click", () => {
     if (nodes.length < 2) return;
     userShapes.push({ nodes: nodes.map(toPair), interp: curveInterp });
     persistUsers();
@@ -734,6 +1235,87 @@ function bindPage() {
     }
     const tile = e.target.closest(".usertile");
     if (tile) loadUserShape(Number(tile.dataset.u));
+  });
+
+  // From the keyboard: Enter or Space loads a focused shape, Delete or Backspace removes it.
+  userRow?.addEventListener("keydown", (e) => {
+    const tile = e.target.closest?.(".usertile");
+    if (!tile) return;
+    const i = Number(tile.dataset.u);
+    if (e.key === "Enter" || e.key === " ") {
+      loadUserShape(i);
+    } else if (e.key === "Delete" || e.key === "Backspace") {
+      userShapes.splice(i, 1);
+      persistUsers();
+      renderUserTiles();
+      userRow.querySelector(`.usertile[data-u="${Math.min(i, userShapes.length - 1)}"]`)?.focus();
+    } else {
+      return;
+    }
+    e.preventDefault();
+  });
+
+  // ---- Shape files ----
+  // Export writes the saved shapes, or the curve shown, to a file the user picks; import adds a
+  // file's shapes to the saved ones, leaving out those already there. The plug-in opens the
+  // system's file chooser and answers when the user has chosen or cancelled.
+
+  const filesBtn = byId("filesBtn");
+  const filesMenu = byId("filesMenu");
+  const tools = byId("curveTools");
+
+  function openMenu(open) {
+    if (!filesMenu || !filesBtn) return;
+    filesMenu.classList.toggle("open", open);
+    filesBtn.setAttribute("aria-expanded", String(open));
+    // The tools stay shown while their menu is open, wherever the pointer goes.
+    tools?.classList.toggle("held", open);
+    if (open) filesMenu.querySelector("button")?.focus();
+  }
+
+  const plural = (n, word) => `${n} ${word}${n === 1 ? "" : "s"}`;
+  // Each runs on the plug-in's answer when the user chose a file and it worked.
+  const FILE_ACTIONS = {
+    exportAll: {
+      call: () => callNative("exportShapes", "library"),
+      done: () => toast(`${plural(userShapes.length, "shape")} exported`),
+    },
+    exportOne: {
+      call: () => callNative("exportShapes", { nodes: customMessage(), interp: curveInterp }),
+      done: () => toast("curve exported"),
+    },
+    import: {
+      call: () => callNative("importShapes"),
+      done: (r) => {
+        if (Array.isArray(r.shapes)) userShapes = r.shapes;
+        renderUserTiles();
+        toast(r.added > 0 ? `${plural(r.added, "shape")} added` : "those shapes are saved already");
+      },
+    },
+  };
+
+  filesBtn?.addEventListener("click", () => openMenu(!filesMenu?.classList.contains("open")));
+  filesMenu?.addEventListener("click", (e) => {
+    const action = FILE_ACTIONS[e.target.closest("button")?.dataset.file];
+    if (!action) return;
+    openMenu(false);
+    // A refusal or a failed write says why; a cancelled chooser says nothing.
+    action
+      .call()
+      .then((r) => {
+        if (r?.ok) action.done(r);
+        else if (r && !r.cancelled) toast(r.error ?? "the shape file could not be used");
+      })
+      .catch(() => {});
+  });
+  // Escape or a press anywhere else closes the menu.
+  filesMenu?.addEventListener("keydown", (e) => {
+    if (e.key !== "Escape") return;
+    openMenu(false);
+    filesBtn?.focus();
+  });
+  document.addEventListener("pointerdown", (e) => {
+    if (filesMenu?.classList.contains("open") && !tools?.contains(e.target)) openMenu(false);
   });
 
   getNativeFunction("getUserShapes")()

@@ -35,6 +35,57 @@ async function play({ page, native }) {
   for (let i = 0; i <= 60; i++) await native.emit("liveState", musicFrame(table, { phase: (i / 60) * 0.62 }));
 }
 
+// The controls past the first picture, each in the state a user brings it to.
+async function hoverOver({ page }, selector) {
+  const r = await page.evaluate((s) => document.querySelector(s).getBoundingClientRect().toJSON(), selector);
+  await page.mouse.move(r.left + r.width / 2, r.top + r.height / 2);
+}
+const moreFace = async (opened) => {
+  await play(opened);
+  await opened.page.click("#moreBtn");
+  await hoverOver(opened, "#smoothTrack");
+};
+const valueBubble = async (opened) => {
+  await play(opened);
+  await hoverOver(opened, "#swingTrack");
+};
+const typing = async (opened) => {
+  await play(opened);
+  await hoverOver(opened, "#bandTrack");
+  await opened.page.dblclick(".bubble.shown");
+};
+const curveTools = async (opened) => {
+  await play(opened);
+  await opened.page.click("#snapBtn");
+  await hoverOver(opened, "#userTiles");
+};
+const filesMenu = async (opened) => {
+  await play(opened);
+  await opened.page.click("#filesBtn");
+};
+const refusedPaste = async (opened) => {
+  await play(opened);
+  await opened.page.keyboard.press("Control+V");
+  await opened.page.waitForSelector(".toast.shown");
+};
+
+const EXTRAS = [
+  { name: "more-face", then: moreFace, why: "the left panel's second face, a slider hovered" },
+  { name: "value", then: valueBubble, why: "a slider's value while hovered" },
+  { name: "typing", then: typing, why: "a value being typed" },
+  { name: "tools", then: curveTools, why: "the curve tools with snapping on" },
+  { name: "files", then: filesMenu, why: "the shape file menu" },
+  { name: "paste-refused", then: refusedPaste, why: "a refused paste's message" },
+].flatMap(({ name, then, why }) =>
+  [{ width: 960, height: 464 }, { width: 1600, height: 780 }].map((viewport) => ({
+    file: `page-${viewport.width}x${viewport.height}-${name}.png`,
+    viewport,
+    backend: { ...LIVE, plugin: { ...LIVE.plugin, clipboard: "not a curve" } },
+    then,
+    why,
+  }))
+);
+
 const SHOTS = [
   { file: "page-960x464-static.png", viewport: { width: 960, height: 464 }, blockScript: true, why: "the markup as served, before any script" },
   { file: "page-960x464.png", viewport: { width: 960, height: 464 }, why: "the editor's opening size, without a backend" },
@@ -42,6 +93,7 @@ const SHOTS = [
   { file: "page-960x464-bound.png", viewport: { width: 960, height: 464 }, backend: {}, why: "bound to the test backend's defaults" },
   { file: "page-960x464-live.png", viewport: { width: 960, height: 464 }, backend: LIVE, then: play, why: "playing, at the opening size" },
   { file: "page-1600x780-live.png", viewport: { width: 1600, height: 780 }, backend: LIVE, then: play, why: "playing, at the largest size" },
+  ...EXTRAS,
 ];
 
 describe("screenshots", () => {

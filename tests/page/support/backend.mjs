@@ -7,7 +7,7 @@
 // calls from a table. Everything the page sends is recorded, so tests can assert what it asked
 // for. The page's code cannot tell it from the plug-in.
 
-// The editor's nine relays, with the parameters' names, indices and defaults.
+// The editor's twelve relays, with the parameters' names, indices and defaults.
 export const VELMORA_RELAYS = {
   mix: { kind: "slider", name: "Mix", parameterIndex: 0, start: 0, end: 1, skew: 1, interval: 0, value: 1 },
   band: { kind: "slider", name: "Band", parameterIndex: 8, start: 0, end: 1, skew: 1, interval: 0, value: 1 },
@@ -21,6 +21,9 @@ export const VELMORA_RELAYS = {
   },
   trigger: { kind: "comboBox", name: "Trigger", parameterIndex: 10, choices: ["SYNC", "MIDI", "AUDIO"], index: 0 },
   dynamic: { kind: "toggle", name: "Dynamic Mode", parameterIndex: 9, value: false },
+  depth: { kind: "slider", name: "Depth", parameterIndex: 1, start: 0, end: 1, skew: 1, interval: 0, value: 1 },
+  smooth: { kind: "slider", name: "Smooth", parameterIndex: 2, start: 0, end: 1, skew: 1, interval: 0, value: 0.2 },
+  lookahead: { kind: "slider", name: "Lookahead", parameterIndex: 11, start: 0, end: 12, skew: 1, interval: 0.1, value: 0 },
 };
 
 // The six stock shapes' node lists, in the order of the curve choices (the processor's own).
@@ -176,10 +179,120 @@ function installNativeSide({ relays, functions, platform, held: startHeld, plugi
 
   const answers = new Map(Object.entries(functions));
 
-  // The plug-in's five native functions over a model of what they touch: the processor's
-  // recorded custom curve and the user shape file. Entries of `functions` take precedence.
-  const store = plugin && { customCurve: plugin.customCurve ?? null, userShapes: plugin.userShapes, shapes: plugin.shapes };
+  // The plug-in's native functions over a model of what they touch: the processor's recorded
+  // custom curve and curve choice, the user shape file, the edit history, the clipboard and
+  // the file chooser. Entries of `functions` take precedence.
+  const store = plugin && {
+    customCurve: plugin.customCurve ?? null,
+    userShapes: plugin.userShapes,
+    shapes: plugin.shapes,
+    clipboard: plugin.clipboard ?? "",
+    // What the file chooser gives: a list of shapes or any other text read from the file, or
+    // undefined for a cancelled chooser.
+    importFile: plugin.importFile,
+    exported: [],
+    prefs: plugin.prefs ?? {},
+    history: { steps: [], cursor: 0, pending: null },
+  };
+
+  const copyOf = (value) => (value === undefined ? undefined : JSON.parse(JSON.stringify(value)));
+  const curveRelay = () => byName.get("curve");
+  const snapshot = () => ({ curve: curveRelay().index, custom: copyOf(store.customCurve) ?? undefined });
+  const counts = () => ({ undo: store.history.cursor, redo: store.history.steps.length - store.history.cursor });
+  // The plug-in sets the record, then the curve parameter, whose relay reports it.
+  function apply(shot) {
+    if (shot.custom) store.customCurve = copyOf(shot.custom);
+    if (curveRelay().index !== shot.curve) {
+      curveRelay().index = shot.curve;
+      reportValue(curveRelay());
+    }
+  }
+  const begin = () => (store.history.pending = snapshot());
+  function end() {
+    const h = store.history;
+    const after = snapshot();
+    if (h.pending && JSON.stringify(h.pending) !== JSON.stringify(after)) {
+      h.steps.splice(h.cursor);
+      h.steps.push({ before: h.pending, after });
+      if (h.steps.length > 200) h.steps.shift();
+      h.cursor = h.steps.length;
+    }
+    h.pending = null;
+    return counts();
+  }
+  // A curve record as the plug-in accepts it: at least two [x, y] pairs of finite numbers.
+  function curveRecord(text) {
+    let record;
+    try {
+      record = JSON.parse(text);
+    } catch {
+      return null;
+    }
+    const nodes = record?.nodes;
+    const finite = (n) => Array.isArray(n) && n.length === 2 && n.every(Number.isFinite);
+    if (!Array.isArray(nodes) || nodes.length < 2 || nodes.length > 256 || !nodes.every(finite)) return null;
+    const unit = (v) => Math.min(1, Math.max(0, v));
+    return { nodes: nodes.map(([x, y]) => [unit(x), unit(y)]), interp: record.interp === "step" ? "step" : "smooth" };
+  }
+  const sameShape = (a, b) => JSON.stringify([a.nodes, a.interp]) === JSON.stringify([b.nodes, b.interp]);
+
   const NATIVE = {
+    beginCurveEdit: () => (begin(), null),
+    endCurveEdit: end,
+    getCurveHistory: counts,
+    undoCurveEdit() {
+      const h = store.history;
+      if (h.cursor === 0) return { ...counts(), applied: null };
+      const shot = h.steps[--h.cursor].before;
+      apply(shot);
+      return { ...counts(), applied: shot };
+    },
+    redoCurveEdit() {
+      const h = store.history;
+      if (h.cursor === h.steps.length) return { ...counts(), applied: null };
+      const shot = h.steps[h.cursor++].after;
+      apply(shot);
+      return { ...counts(), applied: shot };
+    },
+    copyCurve() {
+      const relay = curveRelay();
+      const shown =
+        relay.index === relay.choices.length - 1 && store.customCurve
+          ? store.customCurve
+          : { nodes: store.shapes[relay.index]?.nodes ?? [], interp: "smooth" };
+      store.clipboard = JSON.stringify({ interp: shown.interp, nodes: shown.nodes });
+      return { ok: true, text: store.clipboard };
+    },
+    pasteCurve(params) {
+      const record = curveRecord(typeof params[0] === "string" ? params[0] : store.clipboard);
+      if (!record) return { ok: false, error: "The clipboard holds no velmora curve" };
+      begin();
+      apply({ curve: curveRelay().choices.length - 1, custom: record });
+      return { ok: true, custom: record, ...end() };
+    },
+    exportShapes(params) {
+      store.exported.push(copyOf(params[0]));
+      return { ok: true, file: "/home/user/velmora shapes.json" };
+    },
+    importShapes() {
+      if (store.importFile === undefined) return { ok: false, cancelled: true };
+      const list = Array.isArray(store.importFile) ? store.importFile.map((r) => curveRecord(JSON.stringify(r))) : null;
+      if (!list || !list.length || list.includes(null)) return { ok: false, error: "This file is not a velmora shape library" };
+      const library = Array.isArray(store.userShapes) ? [...store.userShapes] : [];
+      let added = 0;
+      for (const shape of list) {
+        if (library.some((s) => sameShape(s, shape))) continue;
+        library.push(shape);
+        added++;
+      }
+      store.userShapes = library;
+      return { ok: true, shapes: library, added };
+    },
+    getEditorPrefs: () => store.prefs,
+    setEditorPrefs(params) {
+      store.prefs = copyOf(params[0]) ?? {};
+      return null;
+    },
     getShapes: () => store.shapes,
     getCustomCurve: () => store.customCurve,
     setCustomCurve(params) {
@@ -274,16 +387,26 @@ function installNativeSide({ relays, functions, platform, held: startHeld, plugi
       backend.emitByBackend(eventId, JSON.stringify(payload));
     },
     // The plug-in model's recorded custom curve and user shape file.
-    stored: () => store && { customCurve: store.customCurve, userShapes: store.userShapes ?? null },
+    stored: () =>
+      store && {
+        customCurve: store.customCurve,
+        userShapes: store.userShapes ?? null,
+        clipboard: store.clipboard,
+        exported: store.exported,
+        prefs: store.prefs,
+        history: counts(),
+      },
   };
 }
 
 // Installs the native side on a page before it loads. `relays` overrides fields of the
 // default relays by name; `functions` maps native function names to { result } (answered)
 // or {} (known to the page but never answered); `held` starts with every report held back
-// until NativeSide.release(). `plugin` adds the plug-in's five native functions acting like
-// the processor: { customCurve (the recorded record, default none), userShapes (the file's
-// content, default no file), shapes (default STOCK_SHAPES) }.
+// until NativeSide.release(). `plugin` adds the plug-in's native functions acting like the
+// processor: { customCurve (the recorded record, default none), userShapes (the file's
+// content, default no file), shapes (default STOCK_SHAPES), clipboard (its text, default
+// empty), importFile (what the file chooser reads: a list of shapes or anything else; default
+// a cancelled chooser), prefs (the editor's remembered settings) }.
 export async function installBackend(page, { relays = {}, functions = {}, platform = "linux", held = false, plugin } = {}) {
   const merged = {};
   for (const [name, relay] of Object.entries(VELMORA_RELAYS)) merged[name] = { ...relay, ...relays[name] };
@@ -344,7 +467,8 @@ export class NativeSide {
     await this.page.evaluate(([id, p]) => window.__velmoraNative.emit(id, p), [eventId, payload]);
   }
 
-  // { customCurve, userShapes } as the plug-in model holds them now.
+  // { customCurve, userShapes, clipboard, exported, prefs, history } as the plug-in model
+  // holds them now.
   async stored() {
     return this.page.evaluate(() => window.__velmoraNative.stored());
   }
