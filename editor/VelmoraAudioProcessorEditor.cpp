@@ -59,9 +59,11 @@ VelmoraAudioProcessorEditor::VelmoraAudioProcessorEditor (VelmoraAudioProcessor&
         webView->setVisible (pageAvailable);
     }
 
+    // Read first: the limits resize the still empty window, and resized() stores every size.
+    const auto size = processorRef.getEditorSize();
     setResizable (true, true);
     setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
-    setSize (defaultWidth, defaultHeight);
+    setSize (size.width, size.height);
 
     if (webView != nullptr)
         webView->goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
@@ -141,6 +143,7 @@ void VelmoraAudioProcessorEditor::resized()
 {
     if (webView != nullptr)
         webView->setBounds (getLocalBounds());
+    processorRef.setEditorSize (getWidth(), getHeight());
 }
 
 void VelmoraAudioProcessorEditor::timerCallback()

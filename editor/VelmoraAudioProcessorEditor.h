@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EditorSize.h"
 #include "engine/Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -31,8 +32,9 @@ public:
     // Whether the page is shown; when not, the window says so in words instead.
     bool isPageAvailable() const noexcept { return pageAvailable; }
 
-    static constexpr int defaultWidth = 960, defaultHeight = 464;
-    static constexpr int minWidth = 520, minHeight = 252, maxWidth = 1600, maxHeight = 780;
+    static constexpr int defaultWidth = velmora::EditorSize::defaultWidth, defaultHeight = velmora::EditorSize::defaultHeight;
+    static constexpr int minWidth = velmora::EditorSize::minWidth, minHeight = velmora::EditorSize::minHeight;
+    static constexpr int maxWidth = velmora::EditorSize::maxWidth, maxHeight = velmora::EditorSize::maxHeight;
 
 private:
     void timerCallback() override;

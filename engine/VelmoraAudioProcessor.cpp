@@ -356,6 +356,18 @@ void VelmoraAudioProcessor::setUserShapes (const juce::var& list)
     UserShapeStore::setUserShapes (list);
 }
 
+EditorSize VelmoraAudioProcessor::getEditorSize() const
+{
+    const juce::ScopedLock held (stateLock);
+    return EditorSize::readFrom (parameters.state);
+}
+
+void VelmoraAudioProcessor::setEditorSize (int width, int height)
+{
+    const juce::ScopedLock held (stateLock);
+    EditorSize::clamped (width, height).writeTo (parameters.state);
+}
+
 void VelmoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const juce::ScopedLock held (stateLock);
@@ -373,6 +385,8 @@ void VelmoraAudioProcessor::setStateInformation (const void* data, int sizeInByt
     auto restored = juce::ValueTree::fromXml (*xml);
     const juce::ScopedLock held (stateLock);
     StatePersistence::cleanRestoredTree (restored);
+    // Stored as it will be used, so the next save holds no value the window could not take.
+    EditorSize::readFrom (restored).writeTo (restored);
     parameters.replaceState (restored);
     StatePersistence::writeBackParameterValues (parameters);
 

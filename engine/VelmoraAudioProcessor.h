@@ -2,6 +2,7 @@
 
 #include "engine/CurveLibrary.h"
 #include "engine/CustomCurveExchange.h"
+#include "engine/EditorSize.h"
 #include "engine/VolumeShaper.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -63,6 +64,10 @@ public:
     static juce::File getUserShapesFile();
     juce::var getUserShapes() const;
     void setUserShapes (const juce::var& list);
+
+    // The window's last size, kept with the project (message thread; hosts save from theirs).
+    velmora::EditorSize getEditorSize() const;
+    void setEditorSize (int width, int height);
 
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
 

@@ -261,3 +261,92 @@ TEST (State, LenientCasesStillRestore)
     EXPECT_EQ (d.getCustomCurve()["interp"].toString(), "smooth");
     EXPECT_NEAR (playedCustomTable (d)[1024], 1.0f, 1.0e-6f);
 }
+
+// The window's size travels with the project as two attributes of the root element; a
+// project without them, or with values the window cannot take, opens at a size it can.
+TEST (State, WindowSizeRoundTripsAndAtTheDefaultWritesNothing)
+{
+    VelmoraAudioProcessor fresh;
+    const auto freshBlob = saveState (fresh);
+
+    VelmoraAudioProcessor p;
+    p.setEditorSize (1234, 567);
+    const auto blob = saveState (p);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), static_cast<int> (blob.getSize()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("editorWidth"), "1234");
+    EXPECT_EQ (xml->getStringAttribute ("editorHeight"), "567");
+
+    VelmoraAudioProcessor restored;
+    restore (restored, blob);
+    EXPECT_EQ (restored.getEditorSize(), (velmora::EditorSize { 1234, 567 }));
+    EXPECT_EQ (parameterValues (restored), parameterValues (fresh));
+
+    // Back at the default, the project is saved exactly as one that never had a size.
+    p.setEditorSize (960, 464);
+    EXPECT_EQ (saveState (p), freshBlob);
+
+    // A project from before the attributes opens at the default size.
+    VelmoraAudioProcessor old;
+    old.setEditorSize (700, 300);
+    restore (old, freshBlob);
+    EXPECT_EQ (old.getEditorSize(), (velmora::EditorSize { 960, 464 }));
+}
+
+TEST (State, WindowSizesItCannotTakeAreClampedOrDefaulted)
+{
+    struct Case
+    {
+        const char* attributes;
+        int width, height;
+    };
+    const Case cases[] {
+        { R"(editorWidth="1200" editorHeight="600")", 1200, 600 },
+        { R"(editorWidth="5000" editorHeight="10")", 1600, 252 },
+        { R"(editorWidth="-3" editorHeight="780.4")", 520, 780 },
+        { R"(editorWidth=" 800 " editorHeight="500.6")", 800, 501 },
+        { R"(editorWidth="abc" editorHeight="")", 960, 464 },
+        { R"(editorWidth="12px" editorHeight="300")", 960, 300 },
+        { R"(editorWidth="nan" editorHeight="1e999")", 960, 464 },
+        { R"(editorWidth="0x500" editorHeight="inf")", 960, 464 },
+        { R"(editorHeight="700")", 960, 700 },
+        { R"(editorWidth="700" editorWidth="900")", 700, 464 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.attributes);
+        VelmoraAudioProcessor p;
+        restore (p, wrap (juce::String (R"(<?xml version="1.0" encoding="UTF-8"?> <PARAMS )") + c.attributes
+                          + R"(><PARAM id="mix" value="0.5"/></PARAMS>)"));
+        EXPECT_EQ (p.getEditorSize(), (velmora::EditorSize { c.width, c.height }));
+        EXPECT_FLOAT_EQ (p.getParameterState().getRawParameterValue ("mix")->load(), 0.5f);
+
+        // Saved as the window will use it.
+        const auto blob = saveState (p);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), static_cast<int> (blob.getSize()));
+        ASSERT_NE (xml, nullptr);
+        const bool atDefault = c.width == 960 && c.height == 464;
+        EXPECT_EQ (xml->getStringAttribute ("editorWidth"), atDefault ? "" : juce::String (c.width));
+        EXPECT_EQ (xml->getStringAttribute ("editorHeight"), atDefault ? "" : juce::String (c.height));
+    }
+}
+
+// Restoring reads the parameters and the curve only from the elements and the attribute it
+// always did, so a project with the size opens the same in a velmora that knows nothing of it.
+TEST (State, WindowSizeChangesNothingElseARestoreReads)
+{
+    VelmoraAudioProcessor source;
+    setParameter (source, "depth", 0.4f);
+    source.setCustomCurve (stepGate(), options ("step"));
+    const auto without = saveState (source);
+    source.setEditorSize (1500, 700);
+    const auto with = saveState (source);
+    ASSERT_NE (with, without);
+
+    VelmoraAudioProcessor a, b;
+    restore (a, without);
+    restore (b, with);
+    EXPECT_EQ (parameterValues (a), parameterValues (b));
+    EXPECT_EQ (juce::JSON::toString (a.getCustomCurve()), juce::JSON::toString (b.getCustomCurve()));
+    EXPECT_EQ (playedCustomTable (a), playedCustomTable (b));
+}

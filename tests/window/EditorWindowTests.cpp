@@ -77,6 +77,33 @@ TEST (EditorWindow, OpensAtItsSizeWithinItsLimitsAndCapturesWhileOpen)
     EXPECT_FALSE (window.processor->getShaper().getLiveCapture().captureEnabled.load());
 }
 
+// The window reopens at the size it was left at, and at the size a restored project gives.
+TEST (EditorWindow, ReopensAtItsLastSize)
+{
+    OpenWindow window;
+    ASSERT_NE (window.editor, nullptr);
+    onMessageThread ([&] { window.editor->setSize (1234, 567); });
+    EXPECT_EQ (onMessageThread ([&] { return window.processor->getEditorSize(); }), (velmora::EditorSize { 1234, 567 }));
+
+    window.close();
+    onMessageThread ([&] { window.open(); });
+    ASSERT_NE (window.editor, nullptr);
+    EXPECT_EQ (onMessageThread ([&] { return window.editor->getBounds().withZeroOrigin(); }), juce::Rectangle<int> (1234, 567));
+
+    juce::MemoryBlock state;
+    onMessageThread ([&]
+    {
+        VelmoraAudioProcessor other;
+        other.setEditorSize (700, 400);
+        other.getStateInformation (state);
+    });
+    window.close();
+    window.processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    onMessageThread ([&] { window.open(); });
+    ASSERT_NE (window.editor, nullptr);
+    EXPECT_EQ (onMessageThread ([&] { return window.editor->getBounds().withZeroOrigin(); }), juce::Rectangle<int> (700, 400));
+}
+
 TEST (EditorWindow, PageCallsTheProcessorAndFollowsItsParameters)
 {
     OpenWindow window;
