@@ -178,6 +178,7 @@ function bindSeg(segId, state, attr, target = (label) => label) {
   };
 
   for (const opt of opts) {
+    keyboardButton(opt);
     opt.addEventListener("click", () => {
       const index = choicesOf(state).indexOf(target(opt.dataset[attr], current()));
       // The highlight follows the backend's report of the new value, not the click.
@@ -598,6 +599,7 @@ function bindPage() {
   }
 
   if (dynBtn) {
+    keyboardButton(dynBtn);
     dynBtn.addEventListener("click", () => dynamic.setValue(!dynamic.getValue()));
     onReport(dynamic, () => {
       dynBtn.classList.toggle("off", !dynamic.getValue());
