@@ -306,26 +306,43 @@ const normOf = (state, scaled) => {
 // double-click on it lets the user type a value. The control also takes the keyboard: arrows
 // step by a hundredth of the range (or the parameter's own step), Page keys by a tenth, Home
 // and End go to the ends, Enter starts typing. Every keyboard or typed change reaches the host
-// as a gesture of its own. `follows` puts the bubble over the handle of a track.
+// as a gesture of its own. `follows` puts the bubble over the handle of a track, else it sits
+// at the top of the control. The bubble belongs to the panel, beside the control's own parts.
 function bindReadout(name, state, el, render, { follows = false } = {}) {
   const none = { update() {}, hold() {}, edit() {} };
-  if (!el) return none;
+  const panel = el?.closest(".left");
+  if (!el || !panel) return none;
   const bubble = document.createElement("div");
   bubble.className = "bubble";
-  el.appendChild(bubble);
+  panel.appendChild(bubble);
   const reasons = new Set();
   let editing = null;
 
   const norm = () => state.getNormalisedValue();
-  const refresh = () => bubble.classList.toggle("shown", reasons.size > 0 || editing !== null);
+  const refresh = () => {
+    const shown = reasons.size > 0 || editing !== null;
+    if (shown) place(norm());
+    bubble.classList.toggle("shown", shown);
+  };
   const reason = (key, on) => {
     if (on) reasons.add(key);
     else reasons.delete(key);
     refresh();
   };
 
+  // Placed in the panel's own (unscaled) pixels from where the control is on screen.
+  function place(n) {
+    const host = panel.getBoundingClientRect();
+    const r = el.getBoundingClientRect();
+    const s = panel.offsetWidth > 0 ? host.width / panel.offsetWidth : 1;
+    if (!s || !r.width) return;
+    const x = follows ? r.left + clamp(n) * r.width : r.left + r.width / 2;
+    bubble.style.left = `${f1((x - host.left) / s)}px`;
+    bubble.style.top = `${f1((r.top - host.top) / s + (follows ? -9 : 10))}px`;
+  }
+
   function update(n = norm()) {
-    if (follows) bubble.style.left = `${clamp(n) * 100}%`;
+    place(n);
     const text = valueText(name, scaledOf(state, n));
     if (!editing) bubble.textContent = text;
     el.setAttribute("aria-valuenow", valueNumber(name, scaledOf(state, n)));
@@ -384,8 +401,11 @@ function bindReadout(name, state, el, render, { follows = false } = {}) {
   el.setAttribute("aria-label", VALUE_FORMATS[name].label);
   el.setAttribute("aria-valuemin", valueNumber(name, scaledOf(state, 0)));
   el.setAttribute("aria-valuemax", valueNumber(name, scaledOf(state, 1)));
-  el.addEventListener("pointerenter", () => reason("hover", true));
-  el.addEventListener("pointerleave", () => reason("hover", false));
+  // Hovering the bubble counts as hovering its control, so it can be reached to double-click.
+  for (const target of [el, bubble]) {
+    target.addEventListener("pointerenter", () => reason(target === el ? "hover" : "bubble", true));
+    target.addEventListener("pointerleave", () => reason(target === el ? "hover" : "bubble", false));
+  }
   el.addEventListener("focus", () => reason("focus", true));
   el.addEventListener("blur", () => reason("focus", false));
   el.addEventListener("keydown", (e) => {
@@ -422,21 +442,21 @@ const EXTRA_LEFT = `
   <div class="xsliders">
     <div class="xrow">
       <span class="xtag pane">DEPTH</span>
-      <div class="xtrack" id="depthTrack">
+      <div class="xtrack" id="depthTrack" title="depth: how far the duck reaches down the curve">
         <div class="xfill" id="depthFill" style="width: 100%"></div>
         <div class="xhandle" id="depthHandle" style="left: 100%"></div>
       </div>
     </div>
     <div class="xrow">
       <span class="xtag pane">SMOOTH</span>
-      <div class="xtrack" id="smoothTrack">
+      <div class="xtrack" id="smoothTrack" title="smooth: how softly the gain follows the curve, from sharp to a 22 ms glide">
         <div class="xfill" id="smoothFill" style="width: 20%"></div>
         <div class="xhandle" id="smoothHandle" style="left: 20%"></div>
       </div>
     </div>
     <div class="xrow">
       <span class="xtag pane">LOOKAHEAD</span>
-      <div class="xtrack" id="lookaheadTrack">
+      <div class="xtrack" id="lookaheadTrack" title="lookahead: delays the audio up to 12 ms so the duck lands before the hit (reported to the host as latency)">
         <div class="xfill" id="lookaheadFill" style="width: 0%"></div>
         <div class="xhandle" id="lookaheadHandle" style="left: 0%"></div>
       </div>
