@@ -20,16 +20,41 @@ juce::var tileSamples (const CurveTable& table)
         pts.add (static_cast<double> (level));
     return pts;
 }
+
+juce::DynamicObject* historyCounts (const CurveEditHistory& history)
+{
+    auto* counts = new juce::DynamicObject();
+    counts->setProperty ("undo", history.getNumUndo());
+    counts->setProperty ("redo", history.getNumRedo());
+    return counts;
+}
+
+// Applies the snapshot a step gave, if any, and reports it with the counts.
+juce::var applyStep (VelmoraAudioProcessor& processor, const juce::var& snapshot)
+{
+    if (snapshot.isObject())
+        CurveEditHistory::apply (processor, snapshot);
+    auto* result = historyCounts (processor.getCurveEditHistory());
+    result->setProperty ("applied", snapshot);
+    return result;
+}
 } // namespace
 
-const std::array<Entry, 5>& all()
+const std::array<Entry, 12>& all()
 {
-    static const std::array<Entry, 5> functions { {
+    static const std::array<Entry, 12> functions { {
         { "getShapes", getShapes },
         { "setCustomCurve", setCustomCurve },
         { "getCustomCurve", getCustomCurve },
         { "getUserShapes", getUserShapes },
         { "setUserShapes", setUserShapes },
+        { "beginCurveEdit", beginCurveEdit },
+        { "endCurveEdit", endCurveEdit },
+        { "undoCurveEdit", undoCurveEdit },
+        { "redoCurveEdit", redoCurveEdit },
+        { "getCurveHistory", getCurveHistory },
+        { "getEditorPrefs", getEditorPrefs },
+        { "setEditorPrefs", setEditorPrefs },
     } };
     return functions;
 }
@@ -69,6 +94,46 @@ void setUserShapes (VelmoraAudioProcessor& processor, const Arguments& arguments
 {
     if (! arguments.isEmpty())
         processor.setUserShapes (arguments[0]);
+    complete ({});
+}
+
+void beginCurveEdit (VelmoraAudioProcessor& processor, const Arguments&, Completion complete)
+{
+    processor.getCurveEditHistory().begin (CurveEditHistory::snapshotOf (processor));
+    complete ({});
+}
+
+void endCurveEdit (VelmoraAudioProcessor& processor, const Arguments&, Completion complete)
+{
+    auto& history = processor.getCurveEditHistory();
+    history.end (CurveEditHistory::snapshotOf (processor));
+    complete (historyCounts (history));
+}
+
+void undoCurveEdit (VelmoraAudioProcessor& processor, const Arguments&, Completion complete)
+{
+    complete (applyStep (processor, processor.getCurveEditHistory().undo()));
+}
+
+void redoCurveEdit (VelmoraAudioProcessor& processor, const Arguments&, Completion complete)
+{
+    complete (applyStep (processor, processor.getCurveEditHistory().redo()));
+}
+
+void getCurveHistory (VelmoraAudioProcessor& processor, const Arguments&, Completion complete)
+{
+    complete (historyCounts (processor.getCurveEditHistory()));
+}
+
+void getEditorPrefs (VelmoraAudioProcessor& processor, const Arguments&, Completion complete)
+{
+    complete (processor.getEditorPrefs());
+}
+
+void setEditorPrefs (VelmoraAudioProcessor& processor, const Arguments& arguments, Completion complete)
+{
+    if (! arguments.isEmpty())
+        processor.setEditorPrefs (arguments[0]);
     complete ({});
 }
 } // namespace velmora::NativeFunctions

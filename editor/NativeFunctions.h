@@ -10,8 +10,9 @@ namespace velmora::NativeFunctions
 {
 // The functions the page calls by name. Each takes the page's argument list, acts on the
 // processor that owns the editor and calls its completion exactly once before it returns;
-// none reports an error, so the page's promise always resolves. Only the number of arguments
-// is checked here: what they hold is the processor's to judge.
+// none reports an error, so the page's promise always resolves (a failure is a result the
+// page reads). Only the number of arguments is checked here: what they hold is the engine's
+// to judge.
 using Arguments = juce::Array<juce::var>;
 using Completion = juce::WebBrowserComponent::NativeFunctionCompletion;
 using Function = void (*) (VelmoraAudioProcessor&, const Arguments&, Completion);
@@ -23,7 +24,7 @@ struct Entry
 };
 
 // Every function, in the order the web view registers them.
-const std::array<Entry, 5>& all();
+const std::array<Entry, 12>& all();
 
 // The stock shapes for the page's tiles and editor: per shape, "pts" (64 levels over one
 // cycle, the last equal to the first) and "nodes" (its [x, y] node list).
@@ -40,4 +41,22 @@ void getUserShapes (VelmoraAudioProcessor&, const Arguments&, Completion);
 
 // (list): stores it whole as the user's shape library. No argument writes nothing.
 void setUserShapes (VelmoraAudioProcessor&, const Arguments&, Completion);
+
+// The curve's edit history (see CurveEditHistory). begin: remembers the curve before an
+// edit; nothing. end: records the edit when the curve changed; {"undo": n, "redo": m}.
+void beginCurveEdit (VelmoraAudioProcessor&, const Arguments&, Completion);
+void endCurveEdit (VelmoraAudioProcessor&, const Arguments&, Completion);
+
+// One step back or forward, applied to the processor: {"undo": n, "redo": m, "applied": the
+// snapshot now playing, or null when there was no step}.
+void undoCurveEdit (VelmoraAudioProcessor&, const Arguments&, Completion);
+void redoCurveEdit (VelmoraAudioProcessor&, const Arguments&, Completion);
+
+// {"undo": n, "redo": m}.
+void getCurveHistory (VelmoraAudioProcessor&, const Arguments&, Completion);
+
+// The page's own settings for this instance: get gives what set was last given (an empty
+// object before); set with no argument changes nothing.
+void getEditorPrefs (VelmoraAudioProcessor&, const Arguments&, Completion);
+void setEditorPrefs (VelmoraAudioProcessor&, const Arguments&, Completion);
 } // namespace velmora::NativeFunctions

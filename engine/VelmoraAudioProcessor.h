@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/CurveEditHistory.h"
 #include "engine/CurveLibrary.h"
 #include "engine/CustomCurveExchange.h"
 #include "engine/EditorSize.h"
@@ -64,6 +65,14 @@ public:
     static juce::File getUserShapesFile();
     juce::var getUserShapes() const;
     void setUserShapes (const juce::var& list);
+
+    // The curve's undo and redo steps (message thread only), kept while the instance lives.
+    velmora::CurveEditHistory& getCurveEditHistory() noexcept { return curveEdits; }
+
+    // Whatever the page last stored for itself (message thread only; not saved): an object,
+    // empty until the page stores one.
+    const juce::var& getEditorPrefs() const noexcept { return editorPrefs; }
+    void setEditorPrefs (const juce::var& prefs) { editorPrefs = prefs; }
 
     // The window's last size, kept with the project (message thread; hosts save from theirs).
     velmora::EditorSize getEditorSize() const;
@@ -143,6 +152,10 @@ private:
     std::atomic<juce::Thread::ThreadID> messageThread { nullptr };
 
     std::atomic<int> currentProgram { 0 };
+
+    // The window's memory across openings, message thread only.
+    velmora::CurveEditHistory curveEdits;
+    juce::var editorPrefs { new juce::DynamicObject() };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoraAudioProcessor)
 };

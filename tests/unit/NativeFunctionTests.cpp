@@ -227,3 +227,132 @@ TEST_F (NativeFunctionCalls, ValuesJsonCannotHoldAreStoredAsNull)
     EXPECT_EQ (call ("getUserShapes").size(), 2);
 }
 } // namespace
+
+namespace
+{
+// The curve the processor plays: its table after a block, the choice, and whether the custom
+// curve plays as a gate (which counts only while it is chosen).
+struct Played
+{
+    std::vector<float> table;
+    float choice;
+    bool step;
+
+    bool operator== (const Played& o) const { return table == o.table && choice == o.choice && step == o.step; }
+};
+
+class CurveHistoryCalls : public NativeFunctionCalls,
+                          private juce::AudioProcessorListener
+{
+protected:
+    void SetUp() override
+    {
+        processor.prepareToPlay (48000.0, 32);
+        processor.addListener (this);
+    }
+
+    void TearDown() override { processor.removeListener (this); }
+
+    Played played()
+    {
+        juce::AudioBuffer<float> buffer (2, 32);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+        const auto* table = processor.getActiveCurve();
+        const auto choice = processor.getParameterState().getRawParameterValue ("curve")->load();
+        return { { table, table + velmora::curveTableSize }, choice, choice == 6.0f && processor.isCustomCurveStep() };
+    }
+
+    void chooseCurve (int index)
+    {
+        auto* curve = processor.getParameterState().getParameter ("curve");
+        curve->setValueNotifyingHost (curve->convertTo0to1 (static_cast<float> (index)));
+    }
+
+    // Host gestures on the curve choice: begins and ends.
+    int gestureBegins = 0, gestureEnds = 0;
+
+private:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { gestureBegins += isCurve (index); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { gestureEnds += isCurve (index); }
+    bool isCurve (int index) { return processor.getParameters()[index] == processor.getParameterState().getParameter ("curve"); }
+};
+
+TEST_F (CurveHistoryCalls, UndoAndRedoPlayExactlyTheCurveEachStepRecorded)
+{
+    const auto counts = [] (int undo, int redo) { return json (object ({ { "undo", undo }, { "redo", redo } })); };
+    std::vector<Played> steps { played() };
+    std::vector<juce::String> records { json (call ("getCustomCurve")) };
+    const auto edit = [&] (const std::function<void()>& change, int expectedUndo)
+    {
+        EXPECT_TRUE (call ("beginCurveEdit").isVoid());
+        change();
+        EXPECT_EQ (json (call ("endCurveEdit")), counts (expectedUndo, 0));
+        steps.push_back (played());
+        records.push_back (json (call ("getCustomCurve")));
+    };
+
+    const juce::var gate = Arguments { pair (0.0, 0.0), pair (0.25, 1.0), pair (0.5, 0.3), pair (0.75, 1.0) };
+    const juce::var hill = Arguments { pair (0.0, 0.2), pair (0.4, 1.0), pair (1.0, 0.1) };
+    edit ([&] { call ("setCustomCurve", { gate, object ({ { "interp", "step" } }) }); chooseCurve (6); }, 1);
+    edit ([&] { call ("setCustomCurve", { hill, object ({ { "interp", "smooth" } }) }); }, 2);
+    edit ([&] { chooseCurve (3); }, 3);
+    ASSERT_EQ (steps.size(), 4u);
+    for (size_t i = 1; i < steps.size(); ++i)
+        ASSERT_FALSE (steps[i] == steps[i - 1]) << "every edit changes what plays";
+
+    for (int i = 2; i >= 0; --i)
+    {
+        SCOPED_TRACE ("undo to step " + std::to_string (i));
+        const auto result = call ("undoCurveEdit");
+        EXPECT_EQ (static_cast<int> (result["undo"]), i);
+        EXPECT_EQ (static_cast<int> (result["redo"]), 3 - i);
+        EXPECT_EQ (static_cast<int> (result["applied"]["curve"]), static_cast<int> (steps[static_cast<size_t> (i)].choice));
+        EXPECT_TRUE (played() == steps[static_cast<size_t> (i)]);
+        // Before any custom curve there is none to bring back; the last one stays recorded.
+        if (i > 0)
+        {
+            EXPECT_EQ (json (call ("getCustomCurve")), records[static_cast<size_t> (i)]);
+        }
+    }
+    EXPECT_EQ (gestureBegins, 3);
+    EXPECT_EQ (gestureEnds, 3);
+
+    const auto stateBefore = processor.getParameterState().copyState().toXmlString();
+    const auto nothing = call ("undoCurveEdit");
+    EXPECT_TRUE (nothing["applied"].isVoid());
+    EXPECT_EQ (json (nothing), json (object ({ { "undo", 0 }, { "redo", 3 }, { "applied", juce::var() } })));
+    EXPECT_EQ (processor.getParameterState().copyState().toXmlString(), stateBefore);
+    EXPECT_EQ (gestureBegins, 3);
+
+    for (int i = 1; i <= 3; ++i)
+    {
+        SCOPED_TRACE ("redo to step " + std::to_string (i));
+        const auto result = call ("redoCurveEdit");
+        EXPECT_EQ (static_cast<int> (result["undo"]), i);
+        EXPECT_EQ (static_cast<int> (result["redo"]), 3 - i);
+        EXPECT_TRUE (played() == steps[static_cast<size_t> (i)]);
+        EXPECT_EQ (json (call ("getCustomCurve")), records[static_cast<size_t> (i)]);
+    }
+    EXPECT_TRUE (call ("redoCurveEdit")["applied"].isVoid());
+    EXPECT_EQ (json (call ("getCurveHistory")), counts (3, 0));
+}
+
+TEST_F (NativeFunctionCalls, EditorPrefsAreHandedBackAsGiven)
+{
+    EXPECT_EQ (json (call ("getEditorPrefs")), "{}");
+
+    const auto prefs = object ({ { "snap", true }, { "grid", 16 }, { "nested", object ({ { "a", Arguments { 1, "x" } } }) } });
+    EXPECT_TRUE (call ("setEditorPrefs", { prefs }).isVoid());
+    EXPECT_EQ (json (call ("getEditorPrefs")), json (prefs));
+
+    call ("setEditorPrefs");
+    EXPECT_EQ (json (call ("getEditorPrefs")), json (prefs)) << "no argument changes nothing";
+
+    call ("setEditorPrefs", { "text" });
+    EXPECT_EQ (json (call ("getEditorPrefs")), "\"text\"");
+}
+} // namespace

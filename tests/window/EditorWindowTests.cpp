@@ -450,6 +450,60 @@ TEST (EditorWindow, OpensAndClosesWhileAudioPlays)
     }
 }
 
+// The curve's edit history belongs to the instance: after the window was closed and opened
+// again while audio plays, the new page undoes and redoes the edits made in the old one, and
+// the audio thread plays each step.
+TEST (EditorWindow, CurveHistoryOutlivesTheWindowWhileAudioPlays)
+{
+    OpenWindow window;
+    ASSERT_TRUE (window.waitForPage());
+    PlayingAudio audio (*window.harness);
+
+    const auto json = [] (const std::optional<juce::var>& v) { return v.has_value() ? juce::JSON::toString (*v, true) : juce::String ("no answer"); };
+    const auto chooseCustom = [&]
+    {
+        onMessageThread ([&]
+        {
+            auto* curve = window.processor->getParameterState().getParameter ("curve");
+            curve->setValueNotifyingHost (1.0f);
+        });
+    };
+    // A gate closed for the first half of the cycle, chosen; then a smooth curve over it.
+    window.callNative ("beginCurveEdit");
+    window.callNative ("setCustomCurve", R"([[[0, 0], [0.5, 1]], {"interp": "step"}])");
+    chooseCustom();
+    EXPECT_EQ (json (window.callNative ("endCurveEdit")), R"({"undo": 1, "redo": 0})");
+    window.callNative ("beginCurveEdit");
+    window.callNative ("setCustomCurve", R"([[[0, 1], [0.5, 0.5], [1, 1]], {"interp": "smooth"}])");
+    EXPECT_EQ (json (window.callNative ("endCurveEdit")), R"({"undo": 2, "redo": 0})");
+
+    window.close();
+    juce::Thread::sleep (300);
+    onMessageThread ([&] { window.open(); });
+    ASSERT_TRUE (window.waitForPage());
+    EXPECT_EQ (json (window.callNative ("getCurveHistory")), R"({"undo": 2, "redo": 0})");
+
+    const auto playsTheGate = [&]
+    {
+        const auto* table = window.processor->getActiveCurve();
+        return table[100] == 0.0f && table[1900] == 1.0f;
+    };
+    const auto undone = window.callNative ("undoCurveEdit");
+    ASSERT_TRUE (undone.has_value());
+    EXPECT_EQ (static_cast<int> ((*undone)["undo"]), 1);
+    EXPECT_EQ (static_cast<int> ((*undone)["redo"]), 1);
+    EXPECT_EQ ((*undone)["applied"]["custom"]["interp"].toString(), "step");
+    EXPECT_TRUE (waitUntil (playsTheGate, 5s));
+    EXPECT_TRUE (window.processor->isCustomCurveStep());
+    EXPECT_EQ (window.parameterValue ("curve"), 6.0f);
+
+    const auto redone = window.callNative ("redoCurveEdit");
+    ASSERT_TRUE (redone.has_value());
+    EXPECT_EQ ((*redone)["applied"]["custom"]["interp"].toString(), "smooth");
+    EXPECT_TRUE (waitUntil ([&] { return ! playsTheGate() && window.processor->getActiveCurve()[0] == 1.0f; }, 5s));
+    EXPECT_FALSE (window.processor->isCustomCurveStep());
+}
+
 // WebKit may crash or be killed under the host; the host must live on, and the window must
 // still close at once.
 TEST (EditorWindow, OutlivesItsWebViewProcessAndStillCloses)

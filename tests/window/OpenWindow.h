@@ -99,6 +99,35 @@ public:
         return false;
     }
 
+    // Calls a native function as the page does (arguments: a JSON array) and returns its
+    // result; nothing when no answer comes in time.
+    std::optional<juce::var> callNative (const juce::String& name, const juce::String& arguments = "[]",
+                                         std::chrono::milliseconds timeout = 10s)
+    {
+        // Far above the promise numbers the page's own calls use.
+        const auto id = juce::String (++lastCallId);
+        const auto sent = evaluate (R"((() => {
+            if (!window.velmoraTestResults) {
+                window.velmoraTestResults = {};
+                window.__JUCE__.backend.addEventListener("__juce__complete",
+                    e => (window.velmoraTestResults[e.promiseId] = { result: e.result }));
+            }
+            window.__JUCE__.backend.emitEvent("__juce__invoke", { name: )" + juce::JSON::toString (name) + ", params: " + arguments
+                                    + ", resultId: " + id + R"( });
+            return true;
+        })())");
+        if (! sent.has_value())
+            return std::nullopt;
+        for (const auto end = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < end;)
+        {
+            if (const auto answer = evaluate ("JSON.stringify(window.velmoraTestResults[" + id + "] ?? null)"); answer.has_value())
+                if (const auto parsed = juce::JSON::parse (answer->toString()); parsed.isObject())
+                    return parsed["result"];
+            juce::Thread::sleep (20);
+        }
+        return std::nullopt;
+    }
+
     float parameterValue (const char* id)
     {
         return onMessageThread ([&] { return processor->getParameterState().getRawParameterValue (id)->load(); });
@@ -109,6 +138,9 @@ public:
     std::unique_ptr<ProcessorHarness> harness;
     VelmoraAudioProcessor* processor = nullptr;
     std::unique_ptr<VelmoraAudioProcessorEditor> editor;
+
+private:
+    int lastCallId = 1000000;
 };
 
 // A beat for the live display: a decaying low thump on every quarter note and a noise hat on

@@ -1,0 +1,65 @@
+#include "engine/CurveEditHistory.h"
+
+#include "engine/JsonText.h"
+#include "engine/Parameters.h"
+#include "engine/VelmoraAudioProcessor.h"
+
+namespace velmora
+{
+juce::var CurveEditHistory::snapshotOf (VelmoraAudioProcessor& processor)
+{
+    auto* snapshot = new juce::DynamicObject();
+    snapshot->setProperty ("curve", static_cast<int> (processor.getParameterState().getRawParameterValue (ParamID::curve)->load()));
+    snapshot->setProperty ("custom", processor.getCustomCurve());
+    return snapshot;
+}
+
+void CurveEditHistory::apply (VelmoraAudioProcessor& processor, const juce::var& snapshot)
+{
+    // The curve first, so the choice never turns to "Custom" while the old one still plays.
+    if (const auto& custom = snapshot["custom"]; custom.isObject())
+    {
+        auto* options = new juce::DynamicObject();
+        options->setProperty ("interp", custom["interp"]);
+        processor.setCustomCurve (custom["nodes"], juce::var (options), false);
+    }
+
+    auto* choice = processor.getParameterState().getParameter (ParamID::curve);
+    choice->beginChangeGesture();
+    choice->setValueNotifyingHost (choice->convertTo0to1 (static_cast<float> (static_cast<int> (snapshot["curve"]))));
+    choice->endChangeGesture();
+}
+
+void CurveEditHistory::begin (const juce::var& before)
+{
+    pendingBefore = before;
+}
+
+bool CurveEditHistory::end (const juce::var& after)
+{
+    const auto before = std::exchange (pendingBefore, {});
+    if (before.isVoid() || JsonText::write (before, true, 15) == JsonText::write (after, true, 15))
+        return false;
+
+    steps.erase (steps.begin() + static_cast<std::ptrdiff_t> (done), steps.end());
+    steps.push_back ({ before, after });
+    if (steps.size() > static_cast<size_t> (capacity))
+        steps.pop_front();
+    done = steps.size();
+    return true;
+}
+
+juce::var CurveEditHistory::undo()
+{
+    if (done == 0)
+        return {};
+    return steps[--done].before;
+}
+
+juce::var CurveEditHistory::redo()
+{
+    if (done == steps.size())
+        return {};
+    return steps[done++].after;
+}
+} // namespace velmora
