@@ -1,6 +1,8 @@
 #include "editor/NativeFunctions.h"
 
+#include "engine/CurveRecord.h"
 #include "engine/CurveTable.h"
+#include "engine/Parameters.h"
 #include "engine/VelmoraAudioProcessor.h"
 
 
@@ -19,6 +21,21 @@ juce::var tileSamples (const CurveTable& table)
     for (const float level : sampleCycle<tilePoints> (table.data(), curveTableMask, false))
         pts.add (static_cast<double> (level));
     return pts;
+}
+
+juce::DynamicObject* failure (const juce::String& error)
+{
+    auto* result = new juce::DynamicObject();
+    result->setProperty ("ok", false);
+    result->setProperty ("error", error);
+    return result;
+}
+
+// The system clipboard belongs to the display: a host or test without one has none, and the
+// framework's clipboard calls would use a display that is not there.
+bool hasClipboard()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
 
 juce::DynamicObject* historyCounts (const CurveEditHistory& history)
@@ -40,9 +57,9 @@ juce::var applyStep (VelmoraAudioProcessor& processor, const juce::var& snapshot
 }
 } // namespace
 
-const std::array<Entry, 12>& all()
+const std::array<Entry, 14>& all()
 {
-    static const std::array<Entry, 12> functions { {
+    static const std::array<Entry, 14> functions { {
         { "getShapes", getShapes },
         { "setCustomCurve", setCustomCurve },
         { "getCustomCurve", getCustomCurve },
@@ -55,6 +72,8 @@ const std::array<Entry, 12>& all()
         { "getCurveHistory", getCurveHistory },
         { "getEditorPrefs", getEditorPrefs },
         { "setEditorPrefs", setEditorPrefs },
+        { "copyCurve", copyCurve },
+        { "pasteCurve", pasteCurve },
     } };
     return functions;
 }
@@ -135,5 +154,66 @@ void setEditorPrefs (VelmoraAudioProcessor& processor, const Arguments& argument
     if (! arguments.isEmpty())
         processor.setEditorPrefs (arguments[0]);
     complete ({});
+}
+
+void copyCurve (VelmoraAudioProcessor& processor, const Arguments&, Completion complete)
+{
+    const int choice = static_cast<int> (processor.getParameterState().getRawParameterValue (ParamID::curve)->load());
+    std::optional<CurveRecord> record;
+    if (choice >= processor.getNumStockTables())
+    {
+        record = CurveRecord::fromVar (processor.getCustomCurve());
+    }
+    else
+    {
+        auto* stock = new juce::DynamicObject();
+        stock->setProperty ("nodes", processor.getShapeNodes (choice));
+        record = CurveRecord::fromVar (juce::var (stock));
+    }
+    if (! record)
+    {
+        complete (failure ("This curve cannot be copied"));
+        return;
+    }
+
+    const auto text = record->toText();
+    if (hasClipboard())
+        juce::SystemClipboard::copyTextToClipboard (text);
+    auto* result = new juce::DynamicObject();
+    result->setProperty ("ok", true);
+    result->setProperty ("text", text);
+    complete (result);
+}
+
+void pasteCurve (VelmoraAudioProcessor& processor, const Arguments& arguments, Completion complete)
+{
+    const auto& given = arguments.isEmpty() ? juce::var() : arguments.getReference (0);
+    std::optional<CurveRecord> record;
+    if (given.isString())
+        record = CurveRecord::parse (given.toString());
+    else if (given.isVoid() && hasClipboard())
+        record = CurveRecord::parse (juce::SystemClipboard::getTextFromClipboard());
+    if (! record)
+    {
+        complete (failure ("The clipboard holds no velmora curve"));
+        return;
+    }
+
+    // Applied as an undo would apply it: the curve, then the "Custom" choice as a gesture.
+    auto* pasted = new juce::DynamicObject();
+    pasted->setProperty ("curve", processor.getNumStockTables());
+    pasted->setProperty ("custom", record->toVar());
+
+    auto& history = processor.getCurveEditHistory();
+    history.begin (CurveEditHistory::snapshotOf (processor));
+    CurveEditHistory::apply (processor, juce::var (pasted));
+    history.end (CurveEditHistory::snapshotOf (processor));
+
+    auto* result = new juce::DynamicObject();
+    result->setProperty ("ok", true);
+    result->setProperty ("custom", processor.getCustomCurve());
+    result->setProperty ("undo", history.getNumUndo());
+    result->setProperty ("redo", history.getNumRedo());
+    complete (result);
 }
 } // namespace velmora::NativeFunctions

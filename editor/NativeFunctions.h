@@ -24,7 +24,7 @@ struct Entry
 };
 
 // Every function, in the order the web view registers them.
-const std::array<Entry, 12>& all();
+const std::array<Entry, 14>& all();
 
 // The stock shapes for the page's tiles and editor: per shape, "pts" (64 levels over one
 // cycle, the last equal to the first) and "nodes" (its [x, y] node list).
@@ -59,4 +59,16 @@ void getCurveHistory (VelmoraAudioProcessor&, const Arguments&, Completion);
 // object before); set with no argument changes nothing.
 void getEditorPrefs (VelmoraAudioProcessor&, const Arguments&, Completion);
 void setEditorPrefs (VelmoraAudioProcessor&, const Arguments&, Completion);
+
+// The curve shown, as CurveRecord text, put on the system clipboard (when there is a display):
+// {"ok": true, "text": the text}; the custom record when "Custom" is chosen, else the stock
+// shape's nodes as a smooth curve. A custom record that is no CurveRecord (only a caller
+// other than the page can set one) gives {"ok": false, "error": a sentence}.
+void copyCurve (VelmoraAudioProcessor&, const Arguments&, Completion);
+
+// ([text]): the text given, or without one (or with null) the system clipboard's, read as a
+// CurveRecord. A curve becomes the custom curve and is chosen, as one history step:
+// {"ok": true, "custom": the record, "undo": n, "redo": m}. Anything else changes nothing:
+// {"ok": false, "error": "The clipboard holds no velmora curve"}.
+void pasteCurve (VelmoraAudioProcessor&, const Arguments&, Completion);
 } // namespace velmora::NativeFunctions

@@ -356,3 +356,99 @@ TEST_F (NativeFunctionCalls, EditorPrefsAreHandedBackAsGiven)
     EXPECT_EQ (json (call ("getEditorPrefs")), "\"text\"");
 }
 } // namespace
+
+namespace
+{
+// Copy gives the curve shown as text; paste takes such a text as the custom curve, chosen, in
+// one history step. The clipboard itself needs a display (see the window tests): here the
+// page's own text is pasted.
+TEST_F (CurveHistoryCalls, ACopiedCurvePastesAsTheCustomCurveThatPlaysTheSame)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> show;
+        const char* interp;
+    };
+    const Case cases[] {
+        { "a stock shape", [&] { chooseCurve (2); }, "smooth" },
+        { "a custom gate", [&]
+          {
+              call ("setCustomCurve", { Arguments { pair (0.5, 0.0), pair (0.0, 1.0), pair (0.75, 0.4) }, object ({ { "interp", "step" } }) });
+              chooseCurve (6);
+          }, "step" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.show();
+        const auto shown = played();
+        const auto copied = call ("copyCurve");
+        ASSERT_TRUE (static_cast<bool> (copied["ok"]));
+        const auto text = copied["text"].toString();
+        EXPECT_EQ (juce::JSON::parse (text)["interp"].toString(), c.interp);
+
+        // Something else is shown, then the copy pasted over it.
+        chooseCurve (4);
+        call ("setCustomCurve", { Arguments { pair (0.0, 0.3), pair (1.0, 0.6) }, object ({}) });
+        const auto undoBefore = static_cast<int> (call ("getCurveHistory")["undo"]);
+        const auto pasted = call ("pasteCurve", { text });
+        ASSERT_TRUE (static_cast<bool> (pasted["ok"])) << json (pasted);
+        EXPECT_EQ (static_cast<int> (pasted["undo"]), undoBefore + 1);
+        EXPECT_EQ (static_cast<int> (pasted["redo"]), 0);
+        EXPECT_EQ (json (pasted["custom"]), json (call ("getCustomCurve")));
+        EXPECT_EQ (json (call ("copyCurve")), json (copied)) << "the pasted curve copies as the same text";
+
+        const auto now = played();
+        EXPECT_EQ (now.table, shown.table);
+        EXPECT_EQ (now.choice, 6.0f);
+        EXPECT_EQ (processor.isCustomCurveStep(), juce::String (c.interp) == "step");
+
+        // One step: undo shows what was there before the paste.
+        EXPECT_EQ (json (call ("undoCurveEdit")["applied"]["curve"]), "4");
+        EXPECT_EQ (played().choice, 4.0f);
+    }
+    EXPECT_EQ (gestureBegins, 4) << "each paste and each undo moves the choice as one gesture";
+    EXPECT_EQ (gestureEnds, 4);
+}
+
+TEST_F (CurveHistoryCalls, PastingAnythingButACurveChangesNothing)
+{
+    call ("setCustomCurve", { Arguments { pair (0.0, 0.0), pair (0.5, 1.0) }, object ({ { "interp", "step" } }) });
+    chooseCurve (6);
+    call ("beginCurveEdit");
+    chooseCurve (1);
+    call ("endCurveEdit");
+    const auto stateBefore = processor.getParameterState().copyState().toXmlString();
+    const auto historyBefore = json (call ("getCurveHistory"));
+    const auto refused = json (object ({ { "ok", false }, { "error", "The clipboard holds no velmora curve" } }));
+
+    const Arguments cases[] {
+        {},                                      // the clipboard, which a display-less test has not
+        { juce::var() },                         // null: the clipboard too
+        { "" },
+        { "{\"nodes\": [[0, 1]]}" },
+        { "{\"nodes\": [[0, 1e999], [1, 1]]}" },
+        { "{\"nodes\": \"none\"}" },
+        { "not a curve" },
+        { 42 },
+        { object ({ { "nodes", Arguments { pair (0.0, 0.0), pair (1.0, 1.0) } } }) }, // a record, but not as text
+    };
+    for (const auto& arguments : cases)
+    {
+        SCOPED_TRACE (json (arguments));
+        EXPECT_EQ (json (call ("pasteCurve", arguments)), refused);
+        EXPECT_EQ (processor.getParameterState().copyState().toXmlString(), stateBefore);
+        EXPECT_EQ (json (call ("getCurveHistory")), historyBefore);
+    }
+    EXPECT_EQ (gestureBegins, 0);
+}
+
+// A record only a caller other than the page can set (a node of null) is no curve to copy.
+TEST_F (CurveHistoryCalls, ACustomRecordThatIsNoCurveIsNotCopied)
+{
+    call ("setCustomCurve", { Arguments { pair (0.0, 1.0), juce::var(), pair (1.0, 0.5) }, object ({}) });
+    chooseCurve (6);
+    EXPECT_EQ (json (call ("copyCurve")), json (object ({ { "ok", false }, { "error", "This curve cannot be copied" } })));
+}
+} // namespace

@@ -504,6 +504,44 @@ TEST (EditorWindow, CurveHistoryOutlivesTheWindowWhileAudioPlays)
     EXPECT_FALSE (window.processor->isCustomCurveStep());
 }
 
+// With a display, copy puts the curve on the system clipboard and paste without a text reads
+// it from there.
+TEST (EditorWindow, CopyAndPasteGoThroughTheSystemClipboard)
+{
+    OpenWindow window;
+    ASSERT_TRUE (window.waitForPage());
+    const auto choose = [&] (int index)
+    {
+        onMessageThread ([&]
+        {
+            auto* curve = window.processor->getParameterState().getParameter ("curve");
+            curve->setValueNotifyingHost (curve->convertTo0to1 (static_cast<float> (index)));
+        });
+    };
+
+    choose (3);
+    const auto copied = window.callNative ("copyCurve");
+    ASSERT_TRUE (copied.has_value());
+    ASSERT_TRUE (static_cast<bool> ((*copied)["ok"]));
+    EXPECT_EQ (onMessageThread ([] { return juce::SystemClipboard::getTextFromClipboard(); }), (*copied)["text"].toString());
+
+    choose (0);
+    const auto pasted = window.callNative ("pasteCurve");
+    ASSERT_TRUE (pasted.has_value());
+    EXPECT_TRUE (static_cast<bool> ((*pasted)["ok"])) << juce::JSON::toString (*pasted, true);
+    EXPECT_EQ (window.parameterValue ("curve"), 6.0f);
+    // A block, as a host's would, plays the pasted curve: the stock shape it was copied from.
+    window.harness->render (window.harness->maxBlockSize, {});
+    const auto& notch = window.processor->getStockTables()[3];
+    EXPECT_TRUE (std::equal (notch.begin(), notch.end(), window.processor->getActiveCurve()));
+    EXPECT_NE (window.processor->getActiveCurve(), notch.data()) << "the custom curve plays, not the stock table";
+
+    onMessageThread ([] { juce::SystemClipboard::copyTextToClipboard ("a shopping list"); });
+    const auto refused = window.callNative ("pasteCurve");
+    ASSERT_TRUE (refused.has_value());
+    EXPECT_EQ (juce::JSON::toString (*refused, true), R"({"ok": false, "error": "The clipboard holds no velmora curve"})");
+}
+
 // WebKit may crash or be killed under the host; the host must live on, and the window must
 // still close at once.
 TEST (EditorWindow, OutlivesItsWebViewProcessAndStillCloses)
