@@ -348,7 +348,9 @@ TEST (EditorWindow, ScreenshotsAtTheDefaultAndLargestSizes)
         onMessageThread ([&, w = width, h = height] { window.editor->setSize (w, h); });
         juce::Thread::sleep (2500);
         const auto file = folder.getChildFile ("editor-" + juce::String (width) + "x" + juce::String (height) + ".png");
-        EXPECT_TRUE (velmora::test::screenshot (file)) << file.getFullPathName();
+        juce::Rectangle<int> bounds;
+        onMessageThread ([&] { bounds = window.editor->getScreenBounds(); });
+        EXPECT_TRUE (velmora::test::screenshot (file, bounds)) << file.getFullPathName();
     }
 }
 

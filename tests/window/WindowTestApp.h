@@ -38,11 +38,18 @@ inline bool waitUntil (const std::function<bool()>& condition, std::chrono::mill
 }
 
 // A picture of the whole X screen, for a person to look at; the path's folder is created.
-inline bool screenshot (const juce::File& file)
+// The whole X screen, or only `area` of it (in screen pixels).
+inline bool screenshot (const juce::File& file, juce::Rectangle<int> area = {})
 {
     file.getParentDirectory().createDirectory();
+    juce::StringArray command { "import", "-window", "root" };
+    if (! area.isEmpty())
+        command.addArray ({ "-crop", juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()) + "+"
+                                         + juce::String (area.getX()) + "+" + juce::String (area.getY()),
+                            "+repage" });
+    command.add (file.getFullPathName());
     juce::ChildProcess import;
-    if (! import.start (juce::StringArray { "import", "-window", "root", file.getFullPathName() }))
+    if (! import.start (command))
         return false;
     import.waitForProcessToFinish (30000);
     return import.getExitCode() == 0 && file.existsAsFile();
