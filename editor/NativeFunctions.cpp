@@ -1,8 +1,10 @@
 #include "editor/NativeFunctions.h"
 
+#include "editor/VelmoraAudioProcessorEditor.h"
 #include "engine/CurveRecord.h"
 #include "engine/CurveTable.h"
 #include "engine/Parameters.h"
+#include "engine/ShapeFile.h"
 #include "engine/VelmoraAudioProcessor.h"
 
 
@@ -38,6 +40,13 @@ bool hasClipboard()
     return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
 
+// The dialogs of the window the page is shown in, or null without one.
+ShapeFileDialogs* dialogsOf (VelmoraAudioProcessor& processor)
+{
+    auto* editor = dynamic_cast<VelmoraAudioProcessorEditor*> (processor.getActiveEditor());
+    return editor != nullptr ? &editor->getShapeFileDialogs() : nullptr;
+}
+
 juce::DynamicObject* historyCounts (const CurveEditHistory& history)
 {
     auto* counts = new juce::DynamicObject();
@@ -57,9 +66,9 @@ juce::var applyStep (VelmoraAudioProcessor& processor, const juce::var& snapshot
 }
 } // namespace
 
-const std::array<Entry, 14>& all()
+const std::array<Entry, 16>& all()
 {
-    static const std::array<Entry, 14> functions { {
+    static const std::array<Entry, 16> functions { {
         { "getShapes", getShapes },
         { "setCustomCurve", setCustomCurve },
         { "getCustomCurve", getCustomCurve },
@@ -74,6 +83,8 @@ const std::array<Entry, 14>& all()
         { "setEditorPrefs", setEditorPrefs },
         { "copyCurve", copyCurve },
         { "pasteCurve", pasteCurve },
+        { "exportShapes", exportShapes },
+        { "importShapes", importShapes },
     } };
     return functions;
 }
@@ -215,5 +226,41 @@ void pasteCurve (VelmoraAudioProcessor& processor, const Arguments& arguments, C
     result->setProperty ("undo", history.getNumUndo());
     result->setProperty ("redo", history.getNumRedo());
     complete (result);
+}
+
+void exportShapes (VelmoraAudioProcessor& processor, const Arguments& arguments, Completion complete)
+{
+    const auto& which = arguments.isEmpty() ? juce::var() : arguments.getReference (0);
+    juce::var content;
+    juce::String name;
+    if (which.isString() && which.toString() == "library")
+    {
+        // Only shapes a shape file can hold, so the file always imports.
+        content = ShapeFile::shapesOf (processor.getUserShapes());
+        name = "velmora shapes.json";
+    }
+    else if (const auto record = CurveRecord::fromVar (which))
+    {
+        content = record->toVar();
+        name = "velmora shape.json";
+    }
+    else
+    {
+        complete (failure ("There is no such shape to export"));
+        return;
+    }
+
+    if (auto* dialogs = dialogsOf (processor))
+        dialogs->save (content, name, std::move (complete));
+    else
+        complete (failure ("velmora's window is not open"));
+}
+
+void importShapes (VelmoraAudioProcessor& processor, const Arguments&, Completion complete)
+{
+    if (auto* dialogs = dialogsOf (processor))
+        dialogs->open (std::move (complete));
+    else
+        complete (failure ("velmora's window is not open"));
 }
 } // namespace velmora::NativeFunctions

@@ -9,10 +9,10 @@ class VelmoraAudioProcessor;
 namespace velmora::NativeFunctions
 {
 // The functions the page calls by name. Each takes the page's argument list, acts on the
-// processor that owns the editor and calls its completion exactly once before it returns;
-// none reports an error, so the page's promise always resolves (a failure is a result the
-// page reads). Only the number of arguments is checked here: what they hold is the engine's
-// to judge.
+// processor that owns the editor and calls its completion exactly once, before it returns
+// except where a file dialog is shown; none reports an error, so the page's promise always
+// resolves (a failure is a result the page reads). Only the number of arguments is checked
+// here: what they hold is the engine's to judge.
 using Arguments = juce::Array<juce::var>;
 using Completion = juce::WebBrowserComponent::NativeFunctionCompletion;
 using Function = void (*) (VelmoraAudioProcessor&, const Arguments&, Completion);
@@ -24,7 +24,7 @@ struct Entry
 };
 
 // Every function, in the order the web view registers them.
-const std::array<Entry, 14>& all();
+const std::array<Entry, 16>& all();
 
 // The stock shapes for the page's tiles and editor: per shape, "pts" (64 levels over one
 // cycle, the last equal to the first) and "nodes" (its [x, y] node list).
@@ -71,4 +71,17 @@ void copyCurve (VelmoraAudioProcessor&, const Arguments&, Completion);
 // {"ok": true, "custom": the record, "undo": n, "redo": m}. Anything else changes nothing:
 // {"ok": false, "error": "The clipboard holds no velmora curve"}.
 void pasteCurve (VelmoraAudioProcessor&, const Arguments&, Completion);
+
+// Shape files, through the window's file dialogs (see ShapeFileDialogs); each completes when
+// its dialog closes, or never when the window closes first. Without a window (or while
+// another dialog is open) they complete at once with {"ok": false, "error": a sentence}.
+// (which): "library" saves the user's library ("velmora shapes.json"), a shape record that
+// one shape ("velmora shape.json"): {"ok": true, "file": path}, {"ok": false, "cancelled":
+// true} or {"ok": false, "error": a sentence}.
+void exportShapes (VelmoraAudioProcessor&, const Arguments&, Completion);
+
+// Adds a chosen file's shapes to the library: {"ok": true, "shapes": the library, "added": n},
+// cancelled, or {"ok": false, "error": "This file is not a velmora shape library"} (or
+// another sentence), nothing changed.
+void importShapes (VelmoraAudioProcessor&, const Arguments&, Completion);
 } // namespace velmora::NativeFunctions

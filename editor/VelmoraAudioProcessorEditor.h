@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/ShapeFileDialogs.h"
 #include "engine/EditorSize.h"
 #include "engine/Parameters.h"
 
@@ -28,6 +29,9 @@ public:
 
     // The web view, or null when the window cannot show one (no display).
     juce::WebBrowserComponent* getWebView() const noexcept { return webView.get(); }
+
+    // The shape files' dialogs the page opens; they close with the window.
+    velmora::ShapeFileDialogs& getShapeFileDialogs() noexcept { return shapeFileDialogs; }
 
     // Whether the page is shown; when not, the window says so in words instead.
     bool isPageAvailable() const noexcept { return pageAvailable; }
@@ -58,6 +62,9 @@ private:
     // Held by pointer only because a window without a display (a plug-in scanner or build
     // step that opens the editor headless) must not start a web view.
     std::unique_ptr<juce::WebBrowserComponent> webView;
+
+    // Declared after the web view, so an open dialog goes, unanswered, before the view does.
+    velmora::ShapeFileDialogs shapeFileDialogs;
 
     juce::WebSliderParameterAttachment mixAttachment;
     juce::WebSliderParameterAttachment depthAttachment;

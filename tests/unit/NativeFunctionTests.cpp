@@ -452,3 +452,21 @@ TEST_F (CurveHistoryCalls, ACustomRecordThatIsNoCurveIsNotCopied)
     EXPECT_EQ (json (call ("copyCurve")), json (object ({ { "ok", false }, { "error", "This curve cannot be copied" } })));
 }
 } // namespace
+
+namespace
+{
+// The file dialogs belong to the window: without one, and for anything but the library or a
+// shape, the page is answered at once.
+TEST_F (NativeFunctionCalls, ShapeFilesWithoutAWindowAnswerAtOnce)
+{
+    const auto noWindow = json (object ({ { "ok", false }, { "error", "velmora's window is not open" } }));
+    const auto noShape = json (object ({ { "ok", false }, { "error", "There is no such shape to export" } }));
+    EXPECT_EQ (json (call ("exportShapes", { "library" })), noWindow);
+    EXPECT_EQ (json (call ("exportShapes", { object ({ { "nodes", Arguments { pair (0, 0), pair (1, 1) } } }) })), noWindow);
+    EXPECT_EQ (json (call ("importShapes")), noWindow);
+
+    for (const auto& which : { juce::var(), juce::var ("Library"), juce::var (object ({ { "nodes", Arguments { pair (0, 0) } } })) })
+        EXPECT_EQ (json (call ("exportShapes", { which })), noShape) << json (which);
+    EXPECT_EQ (json (call ("exportShapes")), noShape);
+}
+} // namespace

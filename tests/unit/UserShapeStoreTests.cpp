@@ -1,5 +1,6 @@
 // The user's shape library file: shared by every instance, and never left damaged by a
 // failed or concurrent write. Each test points HOME at a folder of its own.
+#include "engine/ShapeFile.h"
 #include "engine/UserShapeStore.h"
 #include "engine/VelmoraAudioProcessor.h"
 #include "tests/support/TemporaryHome.h"
@@ -311,4 +312,108 @@ TEST_F (UserShapes, KillingTheWriterAtAnyMomentLeavesTheOldOrTheNewLibrary)
     std::printf ("%d kills, one write %.1f ms (its text %.1f ms): the library held the old text %d times and the new %d; the killed "
                  "write had left its temporary file empty %d times, half-written %d, whole %d; %d files left beside it\n",
                  kills, writeMs, textMs, foundOld, foundNew, leftEmpty, leftPart, leftWhole, leftovers);
+}
+
+namespace
+{
+juce::File writeFile (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    // File::replaceWithData deletes the file for no data; an empty file is wanted here.
+    file.deleteFile();
+    file.create();
+    file.appendData (bytes.getData(), bytes.getSize());
+    return file;
+}
+
+juce::File writeFile (const juce::File& file, const juce::String& text)
+{
+    return writeFile (file, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+}
+} // namespace
+
+// An imported file adds only the shapes the library lacks, the same shape being the same
+// interp and nodes however the file spells them; the library's own entries stay as they are.
+TEST_F (UserShapes, ImportAddsOnlyTheShapesTheLibraryLacks)
+{
+    const auto library = juce::JSON::parse (R"([{"nodes": [[0, 0], [1, 1]], "interp": "smooth"}, "a note someone left",
+                                                {"nodes": [[0, 1], [0.5, 0]], "interp": "step", "name": "gate"}])");
+    ASSERT_TRUE (velmora::UserShapeStore::setUserShapes (library));
+
+    const auto shared = writeFile (home.folder().getChildFile ("shared.json"), juce::String (R"([
+        {"nodes": [{"x": 1, "y": 1}, {"x": 0, "y": 0}]},
+        {"nodes": [[0, 0.5], [1, 0.25]], "interp": "smooth"},
+        {"interp": "smooth", "nodes": [[1, 0.25], [0, 0.5]]},
+        {"nodes": [[0.5, 0], [0, 1]], "interp": "step"},
+        {"nodes": [[0, 1], [0.5, 0]], "interp": "smooth"}])"));
+
+    const auto imported = velmora::UserShapeStore::importFile (shared);
+    EXPECT_TRUE (imported.error.isEmpty()) << imported.error;
+    EXPECT_EQ (imported.added, 2);
+    const auto expected = juce::JSON::parse (R"([{"nodes": [[0, 0], [1, 1]], "interp": "smooth"}, "a note someone left",
+        {"nodes": [[0, 1], [0.5, 0]], "interp": "step", "name": "gate"},
+        {"interp": "smooth", "nodes": [[0.0, 0.5], [1.0, 0.25]]},
+        {"interp": "smooth", "nodes": [[0.0, 1.0], [0.5, 0.0]]}])");
+    EXPECT_EQ (json (imported.library), json (expected));
+    EXPECT_EQ (json (velmora::UserShapeStore::getUserShapes()), json (expected));
+
+    // Again: nothing new, and the file is not even written.
+    const auto before = file().getLastModificationTime();
+    juce::Thread::sleep (20);
+    const auto again = velmora::UserShapeStore::importFile (shared);
+    EXPECT_EQ (again.added, 0);
+    EXPECT_EQ (json (again.library), json (expected));
+    EXPECT_EQ (file().getLastModificationTime(), before);
+}
+
+// A file that is not a shape library changes nothing: not a byte of the library.
+TEST_F (UserShapes, ARefusedFileLeavesTheLibraryAsItWas)
+{
+    ASSERT_TRUE (velmora::UserShapeStore::setUserShapes (juce::JSON::parse (R"([{"nodes": [[0, 0], [1, 1]], "interp": "smooth"}])")));
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file().loadFileAsData (before));
+
+    const juce::uint8 binary[] { 0x7f, 'E', 'L', 'F', 0x02, 0x01, 0x00, 0xff, 0xc0 };
+    const std::pair<const char*, juce::MemoryBlock> cases[] {
+        { "empty", {} },
+        { "binary", juce::MemoryBlock (binary, sizeof (binary)) },
+        { "not JSON", juce::MemoryBlock ("shapes: none", 12) },
+        { "one good shape and one bad", juce::MemoryBlock (R"([{"nodes": [[0, 0.3], [1, 1]]}, {"nodes": "x"}])", 47) },
+    };
+    for (const auto& [what, bytes] : cases)
+    {
+        SCOPED_TRACE (what);
+        const auto imported = velmora::UserShapeStore::importFile (writeFile (home.folder().getChildFile ("other.json"), bytes));
+        EXPECT_EQ (imported.error, velmora::ShapeFile::notAShapeFile);
+        EXPECT_EQ (imported.added, 0);
+        juce::MemoryBlock after;
+        ASSERT_TRUE (file().loadFileAsData (after));
+        EXPECT_EQ (after, before);
+    }
+    EXPECT_EQ (velmora::UserShapeStore::importFile (home.folder().getChildFile ("missing.json")).error, velmora::ShapeFile::cannotRead);
+}
+
+// When the library cannot be written (here: the file size limit, as a full disk would), the
+// import says so and the library is as it was.
+TEST_F (UserShapes, ImportIntoALibraryThatCannotBeWrittenChangesNothing)
+{
+    ASSERT_TRUE (velmora::UserShapeStore::setUserShapes (juce::JSON::parse (R"([{"nodes": [[0, 0], [1, 1]], "interp": "smooth"}])")));
+    const auto before = file().loadFileAsString();
+    const auto shared = writeFile (home.folder().getChildFile ("shared.json"), juce::String (R"({"nodes": [[0, 1], [1, 0]]})"));
+
+    const pid_t child = fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        std::signal (SIGXFSZ, SIG_IGN);
+        const rlimit limit { static_cast<rlim_t> (before.length() + 8), static_cast<rlim_t> (before.length() + 8) };
+        setrlimit (RLIMIT_FSIZE, &limit);
+        const auto imported = velmora::UserShapeStore::importFile (shared);
+        _exit (imported.error == "velmora could not save its shape library" && imported.added == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0) << "the import did not say the library could not be saved";
+    EXPECT_EQ (file().loadFileAsString(), before);
+    EXPECT_EQ (file().getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }

@@ -4,6 +4,7 @@
 #include "OpenWindow.h"
 
 #include "editor/VelmoraAudioProcessorEditor.h"
+#include "engine/ShapeFile.h"
 #include "engine/VelmoraAudioProcessor.h"
 #include "tests/support/ProcessorHarness.h"
 #include "tests/support/TemporaryHome.h"
@@ -542,6 +543,98 @@ TEST (EditorWindow, CopyAndPasteGoThroughTheSystemClipboard)
     const auto refused = window.callNative ("pasteCurve");
     ASSERT_TRUE (refused.has_value());
     EXPECT_EQ (juce::JSON::toString (*refused, true), R"({"ok": false, "error": "The clipboard holds no velmora curve"})");
+}
+
+juce::FileBrowserComponent* findFileBrowser (juce::Component& component)
+{
+    if (auto* browser = dynamic_cast<juce::FileBrowserComponent*> (&component))
+        return browser;
+    for (auto* child : component.getChildren())
+        if (auto* browser = findFileBrowser (*child))
+            return browser;
+    return nullptr;
+}
+
+// The shape files' dialogs, answered as a user would: an export writes the library where the
+// dialog says and a cancelled one says so; an import adds what the library lacks and a file
+// that is no shape library changes nothing; a second dialog is refused while one is open;
+// and a window closed over an open dialog takes the dialog with it.
+TEST (EditorWindow, ShapeFilesGoThroughTheFileDialogs)
+{
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the desktop's own file dialog (zenity or kdialog) is used here, which a test cannot answer";
+
+    OpenWindow window;
+    ASSERT_TRUE (window.waitForPage());
+    const auto shapes = juce::JSON::parse (R"([{"interp": "smooth", "nodes": [[0.0, 0.0], [1.0, 1.0]]},
+                                               {"interp": "step", "nodes": [[0.0, 1.0], [0.5, 0.0]]}])");
+    onMessageThread ([&] { window.processor->setUserShapes (shapes); });
+
+    const auto dialog = [] { return dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()); };
+    // Waits for the dialog and closes it with OK (1) or Cancel (0), the file name typed first
+    // when one is given.
+    const auto answer = [&] (int button, const juce::String& typed = {})
+    {
+        if (! waitUntil ([&] { return dialog() != nullptr; }, 10s))
+            return false;
+        onMessageThread ([&]
+        {
+            auto* box = dialog();
+            if (auto* browser = findFileBrowser (*box); browser != nullptr && typed.isNotEmpty())
+                browser->setFileName (typed);
+            box->exitModalState (button);
+        });
+        return true;
+    };
+    const auto text = [] (const std::optional<juce::var>& v) { return v.has_value() ? juce::JSON::toString (*v, true) : juce::String ("no answer"); };
+    // Shapes compared as CurveRecord writes them (a whole number may come back as 1.0).
+    const auto same = [] (const juce::var& list) { return juce::JSON::toString (velmora::ShapeFile::shapesOf (list), true); };
+
+    // Export the library: the dialog offers "velmora shapes.json" in the home folder.
+    auto id = window.sendNative ("exportShapes", R"(["library"])");
+    ASSERT_TRUE (answer (1));
+    const auto exported = window.answerTo (id);
+    ASSERT_TRUE (exported.has_value());
+    ASSERT_TRUE (static_cast<bool> ((*exported)["ok"])) << text (exported);
+    const juce::File file ((*exported)["file"].toString());
+    EXPECT_EQ (file.getFileName(), "velmora shapes.json");
+    EXPECT_EQ (same (velmora::ShapeFile::read (file).shapes), same (shapes));
+
+    // One shape, cancelled.
+    id = window.sendNative ("exportShapes", R"([{"interp": "step", "nodes": [[0, 0], [0.5, 1]]}])");
+    ASSERT_TRUE (answer (0));
+    EXPECT_EQ (text (window.answerTo (id)), R"({"ok": false, "cancelled": true})");
+
+    // Import into a library that has lost a shape: the dialog starts at the file just written.
+    onMessageThread ([&] { window.processor->setUserShapes (juce::Array<juce::var> { shapes[0] }); });
+    id = window.sendNative ("importShapes");
+    ASSERT_TRUE (answer (1));
+    const auto imported = window.answerTo (id);
+    ASSERT_TRUE (imported.has_value());
+    EXPECT_TRUE (static_cast<bool> ((*imported)["ok"])) << text (imported);
+    EXPECT_EQ (static_cast<int> ((*imported)["added"]), 1);
+    EXPECT_EQ (same ((*imported)["shapes"]), same (shapes));
+    EXPECT_EQ ((*imported)["shapes"].size(), 2);
+
+    // A file that is no shape library: refused, the library as it was.
+    const auto junk = window.home.folder().getChildFile ("notes.json");
+    ASSERT_TRUE (junk.replaceWithText ("{\"todo\": [\"buy strings\"]}"));
+    const auto libraryBefore = onMessageThread ([&] { return juce::JSON::toString (window.processor->getUserShapes(), true); });
+    id = window.sendNative ("importShapes");
+    ASSERT_TRUE (answer (1, junk.getFullPathName()));
+    EXPECT_EQ (text (window.answerTo (id)), R"({"ok": false, "error": "This file is not a velmora shape library"})");
+    EXPECT_EQ (onMessageThread ([&] { return juce::JSON::toString (window.processor->getUserShapes(), true); }), libraryBefore);
+
+    // One dialog at a time; then the window closes over the open one.
+    id = window.sendNative ("importShapes");
+    ASSERT_TRUE (waitUntil ([&] { return dialog() != nullptr; }, 10s));
+    EXPECT_EQ (text (window.callNative ("exportShapes", R"(["library"])")), R"({"ok": false, "error": "Another file dialog is open"})");
+    window.close();
+    EXPECT_TRUE (waitUntil ([&] { return dialog() == nullptr; }, 5s)) << "the dialog closes with the window";
+    juce::Thread::sleep (300);
+    onMessageThread ([&] { window.open(); });
+    ASSERT_TRUE (window.waitForPage());
+    EXPECT_EQ (text (window.callNative ("getCurveHistory")), R"({"undo": 0, "redo": 0})");
 }
 
 // WebKit may crash or be killed under the host; the host must live on, and the window must

@@ -104,23 +104,31 @@ public:
     std::optional<juce::var> callNative (const juce::String& name, const juce::String& arguments = "[]",
                                          std::chrono::milliseconds timeout = 10s)
     {
-        // Far above the promise numbers the page's own calls use.
-        const auto id = juce::String (++lastCallId);
-        const auto sent = evaluate (R"((() => {
+        return answerTo (sendNative (name, arguments), timeout);
+    }
+
+    // Sends the call without waiting: the number to ask answerTo for its result.
+    int sendNative (const juce::String& name, const juce::String& arguments = "[]")
+    {
+        const int id = ++lastCallId;
+        evaluate (R"((() => {
             if (!window.velmoraTestResults) {
                 window.velmoraTestResults = {};
                 window.__JUCE__.backend.addEventListener("__juce__complete",
                     e => (window.velmoraTestResults[e.promiseId] = { result: e.result }));
             }
             window.__JUCE__.backend.emitEvent("__juce__invoke", { name: )" + juce::JSON::toString (name) + ", params: " + arguments
-                                    + ", resultId: " + id + R"( });
+                  + ", resultId: " + juce::String (id) + R"( });
             return true;
         })())");
-        if (! sent.has_value())
-            return std::nullopt;
+        return id;
+    }
+
+    std::optional<juce::var> answerTo (int id, std::chrono::milliseconds timeout = 10s)
+    {
         for (const auto end = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < end;)
         {
-            if (const auto answer = evaluate ("JSON.stringify(window.velmoraTestResults[" + id + "] ?? null)"); answer.has_value())
+            if (const auto answer = evaluate ("JSON.stringify(window.velmoraTestResults?.[" + juce::String (id) + "] ?? null)"); answer.has_value())
                 if (const auto parsed = juce::JSON::parse (answer->toString()); parsed.isObject())
                     return parsed["result"];
             juce::Thread::sleep (20);
@@ -140,6 +148,7 @@ public:
     std::unique_ptr<VelmoraAudioProcessorEditor> editor;
 
 private:
+    // Far above the promise numbers the page's own calls use.
     int lastCallId = 1000000;
 };
 
