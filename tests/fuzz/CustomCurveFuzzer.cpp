@@ -7,7 +7,16 @@
 //     settled any number the JSON writer cannot spell);
 //   - the curve table holds gains in [0, 1], and the block's output is finite and never
 //     louder than its input (full band, so the whole signal takes the gain).
+// The whole text is also pasted, as the page's paste hands over the clipboard's text:
+//   - it is taken exactly when CurveRecord reads it as a curve, and a refused text changes
+//     nothing;
+//   - a taken curve has 2 to CurveRecord::maxNodes nodes within [0, 1], ordered by x, becomes
+//     the custom curve as read, and its own text reads back as the same record.
+#include "editor/NativeFunctions.h"
+#include "engine/CurveRecord.h"
 #include "tests/fuzz/FuzzSupport.h"
+
+#include <cmath>
 
 #include <cstdint>
 
@@ -53,6 +62,56 @@ struct Rig : velmora::fuzz::PlayingRig
 
         playBlock();
     }
+
+    void paste (const juce::String& text)
+    {
+        const auto before = recordText();
+        const auto record = velmora::CurveRecord::parse (text);
+        int completions = 0;
+        juce::var result;
+        velmora::NativeFunctions::pasteCurve (processor, { text }, [&] (juce::var value)
+        {
+            ++completions;
+            result = std::move (value);
+        });
+        if (completions != 1)
+            fail ("pasteCurve completed " + juce::String (completions) + " times");
+        if (static_cast<bool> (result["ok"]) != record.has_value())
+            fail ("pasteCurve answered '" + juce::JSON::toString (result, true) + "' to a text CurveRecord "
+                  + (record ? "reads" : "refuses"));
+        checkRecordShape();
+
+        if (! record)
+        {
+            if (! recordText().equalsWithSameType (before))
+                fail ("a refused paste changed the curve record to '" + recordText().toString() + "'");
+        }
+        else
+        {
+            const auto& nodes = record->nodes;
+            if (nodes.size() < 2 || nodes.size() > static_cast<size_t> (velmora::CurveRecord::maxNodes))
+                fail ("a pasted curve has " + juce::String (static_cast<int> (nodes.size())) + " nodes");
+            for (size_t i = 0; i < nodes.size(); ++i)
+                if (! (nodes[i].x >= 0.0 && nodes[i].x <= 1.0 && nodes[i].y >= 0.0 && nodes[i].y <= 1.0)
+                    || (i > 0 && nodes[i].x < nodes[i - 1].x))
+                    fail ("a pasted node is (" + juce::String (nodes[i].x, 17) + ", " + juce::String (nodes[i].y, 17) + ")");
+
+            const auto recorded = processor.getCustomCurve();
+            if (const auto difference = velmora::fuzz::jsonDifference (record->toVar()["nodes"], recorded["nodes"]); difference.isNotEmpty())
+                fail ("the pasted curve was recorded differently: " + difference);
+            if (recorded["interp"] != record->toVar()["interp"] || processor.isCustomCurveStep() != record->step)
+                fail ("the pasted curve was recorded as '" + recorded["interp"].toString() + "'");
+
+            const auto again = velmora::CurveRecord::parse (record->toText());
+            if (! again || again->step != record->step || again->nodes.size() != nodes.size())
+                fail ("a pasted curve's own text '" + record->toText().substring (0, 300) + "' reads back differently");
+            for (size_t i = 0; i < nodes.size(); ++i)
+                if (std::abs (again->nodes[i].x - nodes[i].x) > 1e-14 || std::abs (again->nodes[i].y - nodes[i].y) > 1e-14)
+                    fail ("a pasted curve's own text moves node " + juce::String (static_cast<int> (i)));
+        }
+
+        playBlock();
+    }
 };
 
 // Never destroyed: at exit the processor would outlive JUCE's own statics.
@@ -92,6 +151,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     r.setCurve (whole, stepOptions());
     if (whole.isObject())
         r.setCurve (whole.getProperty ("nodes", {}), whole);
+
+    // The whole text pasted, as from the clipboard.
+    r.paste (text);
 
     // A node list on the first line, its options after it.
     if (const int newline = text.indexOfChar ('\n'); newline >= 0)

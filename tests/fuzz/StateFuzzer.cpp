@@ -1,10 +1,12 @@
 // libFuzzer target: arbitrary bytes as the state blob a host hands back to
 // setStateInformation. Besides crashes and sanitizer reports, it holds the restore to
-// three promises:
-//   - a blob that is not a well-formed state changes nothing: no parameter, no custom curve;
+// four promises:
+//   - a blob that is not a well-formed state changes nothing: no parameter, no custom curve,
+//     not the window's size;
 //   - an accepted blob leaves every parameter finite and within its range;
+//   - the next save records the window's size only as whole numbers within its limits;
 //   - what an accepted blob restored survives a save and a restore into a new instance
-//     exactly: every parameter bit for bit, and the custom curve record.
+//     exactly: every parameter bit for bit, the custom curve record and the window's size.
 //
 //   velmora_state_fuzzer --write-seeds DIR   writes the seed blobs of corpus/state to DIR
 #include "engine/FactoryPrograms.h"
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -42,6 +45,7 @@ struct Snapshot
     std::vector<uint32_t> parameterBits;
     juce::var customCurve;
     bool customIsStep = false;
+    velmora::EditorSize editorSize;
 };
 
 std::vector<juce::String> parameterIds (VelmoraAudioProcessor& processor)
@@ -70,6 +74,7 @@ Snapshot takeSnapshot (VelmoraAudioProcessor& processor)
     }
     snapshot.customCurve = processor.getParameterState().state.getProperty ("customCurve");
     snapshot.customIsStep = processor.isCustomCurveStep();
+    snapshot.editorSize = processor.getEditorSize();
     return snapshot;
 }
 
@@ -90,6 +95,9 @@ juce::String describeDifference (VelmoraAudioProcessor& processor, const Snapsho
         return "customCurve was '" + expected.customCurve.toString() + "', is '" + actual.customCurve.toString() + "'";
     if (expected.customIsStep != actual.customIsStep)
         return "the custom curve's step flag changed";
+    if (expected.editorSize != actual.editorSize)
+        return "the window's size was " + juce::String (expected.editorSize.width) + " x " + juce::String (expected.editorSize.height)
+               + ", is " + juce::String (actual.editorSize.width) + " x " + juce::String (actual.editorSize.height);
     return {};
 }
 
@@ -150,6 +158,18 @@ void writeSeeds (const juce::File& dir)
     juce::AudioProcessor::copyXmlToBinary (*xml, otherRoot);
     write ("other-root.bin", otherRoot);
 
+    // The window's size, as saved and as something else wrote it.
+    VelmoraAudioProcessor sized;
+    sized.setEditorSize (1234, 567);
+    const auto sizedBlob = saveState (sized);
+    write ("window-size.bin", sizedBlob);
+    auto sizedXml = juce::AudioProcessor::getXmlFromBinary (sizedBlob.getData(), static_cast<int> (sizedBlob.getSize()));
+    sizedXml->setAttribute ("editorWidth", "12px");
+    sizedXml->setAttribute ("editorHeight", "99999");
+    juce::MemoryBlock oddSize;
+    juce::AudioProcessor::copyXmlToBinary (*sizedXml, oddSize);
+    write ("window-size-odd.bin", oddSize);
+
     // Cut short mid-text: the XML no longer parses, so the blob must change nothing.
     write ("truncated.bin", juce::MemoryBlock (gate.getData(), gate.getSize() / 2));
 
@@ -164,6 +184,8 @@ void writeSeeds (const juce::File& dir)
 void checkRestore (const uint8_t* data, size_t size)
 {
     const auto processor = makeProcessorOnGateProgram();
+    // Resized, so a rejected blob that reset the window's size would show.
+    processor->setEditorSize (1111, 555);
     const auto before = takeSnapshot (*processor);
 
     processor->setStateInformation (data, static_cast<int> (size));
@@ -189,6 +211,20 @@ void checkRestore (const uint8_t* data, size_t size)
     }
 
     const auto saved = saveState (*processor);
+    const auto savedXml = velmora::StatePersistence::readBlob (saved.getData(), static_cast<int> (saved.getSize()));
+    if (savedXml == nullptr)
+        fail ("a restored processor saved a state it cannot read");
+    const std::tuple<const char*, int, int> sides[] { { "editorWidth", velmora::EditorSize::minWidth, velmora::EditorSize::maxWidth },
+                                                      { "editorHeight", velmora::EditorSize::minHeight, velmora::EditorSize::maxHeight } };
+    for (const auto& [name, low, high] : sides)
+    {
+        if (! savedXml->hasAttribute (name))
+            continue;
+        const auto text = savedXml->getStringAttribute (name);
+        if (! text.containsOnly ("0123456789") || text.isEmpty() || text.length() > 4 || text.getIntValue() < low || text.getIntValue() > high)
+            fail (juce::String ("the saved state's ") + name + " is '" + text + "'");
+    }
+
     VelmoraAudioProcessor restored;
     restored.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
 

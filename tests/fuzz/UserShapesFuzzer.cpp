@@ -7,10 +7,17 @@
 //   - a processor reads the same library, and its shapes, applied as the page applies one
 //     (its nodes and its record to setCustomCurve), leave a well-formed curve record and a
 //     processor that plays sound within bounds.
+// The same bytes are also a shape file a user imports into a library of one known shape:
+//   - refused, the library is left byte for byte as it was;
+//   - taken, each shape is a curve record whose own text reads back the same, the library
+//     gains exactly the shapes it lacked, once each, and importing again adds none.
+#include "engine/CurveRecord.h"
+#include "engine/ShapeFile.h"
 #include "engine/UserShapeStore.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <cstdint>
+#include <set>
 
 namespace
 {
@@ -42,6 +49,55 @@ void writeLibrary (const juce::var& list)
 {
     if (! velmora::UserShapeStore::setUserShapes (list))
         fail ("writing the library failed");
+}
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+
+void checkImport (const uint8_t* data, size_t size)
+{
+    static const auto known = juce::JSON::parse (R"({"interp": "smooth", "nodes": [[0.0, 0.0], [1.0, 1.0]]})");
+    writeLibrary (juce::Array<juce::var> { known });
+    const auto libraryBefore = bytesOf (libraryFile());
+
+    const auto file = libraryFile().getSiblingFile ("import.json");
+    file.deleteFile();
+    if (! file.create() || ! file.appendData (data, size))
+        fail ("cannot write the file to import");
+
+    const auto contents = velmora::ShapeFile::parse (data, size);
+    const auto imported = velmora::UserShapeStore::importFile (file);
+    if (imported.error != contents.error)
+        fail ("the import said '" + imported.error + "', reading the bytes '" + contents.error + "'");
+
+    if (contents.error.isNotEmpty())
+    {
+        if (contents.error != velmora::ShapeFile::notAShapeFile || ! contents.shapes.isEmpty() || imported.added != 0)
+            fail ("a refused file said '" + contents.error + "' and gave " + juce::String (contents.shapes.size()) + " shapes");
+        if (bytesOf (libraryFile()) != libraryBefore)
+            fail ("a refused file changed the library");
+        return;
+    }
+
+    std::set<juce::String> expected { juce::JSON::toString (known, true) };
+    int added = 0;
+    for (const auto& shape : contents.shapes)
+    {
+        const auto record = velmora::CurveRecord::fromVar (shape);
+        if (! record || record->toText() != velmora::CurveRecord::parse (record->toText())->toText())
+            fail ("a shape read from the file is no curve record that reads back: '" + juce::JSON::toString (shape, true).substring (0, 300) + "'");
+        added += expected.insert (juce::JSON::toString (record->toVar(), true)).second ? 1 : 0;
+    }
+    if (imported.added != added || imported.library.size() != 1 + added)
+        fail ("the import added " + juce::String (imported.added) + " shapes to make " + juce::String (imported.library.size())
+              + ", not " + juce::String (added));
+    if (const auto difference = jsonDifference (imported.library, readLibrary()); difference.isNotEmpty())
+        fail ("the library read back differently after an import: " + difference);
+    if (velmora::UserShapeStore::importFile (file).added != 0)
+        fail ("importing the same file again added shapes");
 }
 } // namespace
 
@@ -81,5 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         r.checkRecordShape();
     }
     r.playBlock();
+
+    checkImport (data, size);
     return 0;
 }
