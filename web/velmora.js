@@ -169,7 +169,7 @@ function bindSlider(track, set, dragStart, dragEnd, render) {
 function bindSeg(segId, state, attr, target = (label) => label) {
   const seg = byId(segId);
   if (!seg) return;
-  const opts = [...seg.querySelectorAll(".opt")];
+  const opts = [...seg.querySelectorAll(".opt, .xopt")];
   const current = () => choicesOf(state)[state.getChoiceIndex()];
 
   const render = () => {
@@ -267,11 +267,30 @@ const VALUE_FORMATS = {
   smooth: { label: "Smooth", digits: 2 },
   nudge: { label: "Nudge", digits: 2, signed: true },
   lookahead: { label: "Lookahead", digits: 1, unit: "ms" },
+  sensitivity: { label: "Sensitivity", digits: 0, unit: "%" },
+  holdoff: { label: "Hold-off", digits: 0, unit: "ms" },
+  notelow: { label: "Note Low", note: true },
+  notehigh: { label: "Note High", note: true },
 };
+
+// MIDI notes by name, middle C (60) being C4, so note 0 is C-1.
+const NOTE_NAMES = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"];
+const noteName = (n) => `${NOTE_NAMES[((n % 12) + 12) % 12]}${Math.floor(n / 12) - 1}`;
+const NOTE_STEPS = { C: 0, D: 2, E: 4, F: 5, G: 7, A: 9, B: 11 };
+function parseNote(text) {
+  const named = String(text).trim().match(/^([A-Ga-g])([#b]?)\s*(-?\d+)$/);
+  if (named) {
+    const accidental = named[2] === "#" ? 1 : named[2] === "b" ? -1 : 0;
+    return NOTE_STEPS[named[1].toUpperCase()] + accidental + (Number(named[3]) + 1) * 12;
+  }
+  const number = String(text).trim().match(/^\d+$/);
+  return number ? Number(number[0]) : null;
+}
 
 // The number alone, as typed back: "79", "0.20", "+0.03", "5.0".
 function valueNumber(name, scaled) {
   const f = VALUE_FORMATS[name];
+  if (f.note) return noteName(Math.round(scaled));
   if (f.percent) return String(Math.round(scaled * 100));
   const text = (Math.abs(scaled) < 0.5 * 10 ** -f.digits ? 0 : scaled).toFixed(f.digits);
   return f.signed && Number(text) > 0 ? `+${text}` : text;
@@ -287,6 +306,7 @@ function valueText(name, scaled) {
 // What the user typed, in the parameter's own units, or null when it holds no number. A
 // percentage may be typed with or without its sign.
 function parseValue(name, text) {
+  if (VALUE_FORMATS[name].note) return parseNote(text);
   const match = String(text).replace(",", ".").match(/[-+]?(\d+\.?\d*|\.\d+)(e[-+]?\d+)?/i);
   const v = match ? Number(match[0]) : NaN;
   if (!Number.isFinite(v)) return null;
@@ -308,7 +328,7 @@ const normOf = (state, scaled) => {
 // and End go to the ends, Enter starts typing. Every keyboard or typed change reaches the host
 // as a gesture of its own. `follows` puts the bubble over the handle of a track, else it sits
 // at the top of the control. The bubble belongs to the panel, beside the control's own parts.
-function bindReadout(name, state, el, render, { follows = false } = {}) {
+function bindReadout(name, state, el, render, { follows = false, pageSteps = 10 } = {}) {
   const none = { update() {}, hold() {}, edit() {} };
   const panel = el?.closest(".left");
   if (!el || !panel) return none;
@@ -345,7 +365,7 @@ function bindReadout(name, state, el, render, { follows = false } = {}) {
     place(n);
     const text = valueText(name, scaledOf(state, n));
     if (!editing) bubble.textContent = text;
-    el.setAttribute("aria-valuenow", valueNumber(name, scaledOf(state, n)));
+    el.setAttribute("aria-valuenow", String(Math.round(scaledOf(state, n) * 100) / 100));
     el.setAttribute("aria-valuetext", text);
   }
 
@@ -399,14 +419,22 @@ function bindReadout(name, state, el, render, { follows = false } = {}) {
   el.tabIndex = 0;
   el.setAttribute("role", "slider");
   el.setAttribute("aria-label", VALUE_FORMATS[name].label);
-  el.setAttribute("aria-valuemin", valueNumber(name, scaledOf(state, 0)));
-  el.setAttribute("aria-valuemax", valueNumber(name, scaledOf(state, 1)));
+  el.setAttribute("aria-valuemin", String(scaledOf(state, 0)));
+  el.setAttribute("aria-valuemax", String(scaledOf(state, 1)));
   // Hovering the bubble counts as hovering its control, so it can be reached to double-click.
   for (const target of [el, bubble]) {
     target.addEventListener("pointerenter", () => reason(target === el ? "hover" : "bubble", true));
     target.addEventListener("pointerleave", () => reason(target === el ? "hover" : "bubble", false));
   }
-  el.addEventListener("focus", () => reason("focus", true));
+  // A press focuses the control, so the keys work on it next; only a focus from the keyboard
+  // shows the value, as a press shows it anyway while it lasts.
+  let pressed = false;
+  el.addEventListener("pointerdown", () => {
+    pressed = true;
+    el.focus({ preventScroll: true });
+    pressed = false;
+  });
+  el.addEventListener("focus", () => reason("focus", !pressed));
   el.addEventListener("blur", () => reason("focus", false));
   el.addEventListener("keydown", (e) => {
     if (e.target !== el || e.ctrlKey || e.metaKey || e.altKey) return;
@@ -414,7 +442,7 @@ function bindReadout(name, state, el, render, { follows = false } = {}) {
     const step = interval > 0 && end > start ? interval / (end - start) : 0.01;
     const moves = {
       ArrowUp: step, ArrowRight: step, ArrowDown: -step, ArrowLeft: -step,
-      PageUp: 10 * step, PageDown: -10 * step,
+      PageUp: pageSteps * step, PageDown: -pageSteps * step,
     };
     if (e.key in moves) commit(norm() + moves[e.key]);
     else if (e.key === "Home") commit(0);
@@ -432,33 +460,73 @@ function bindReadout(name, state, el, render, { follows = false } = {}) {
 
 // The window opens on the page's first picture; everything past it is added here, beside the
 // panel it belongs to, and shows itself from there (see the style sheet's "reveal").
+// One slider row of the second face.
+const sliderRow = (name, tag, tip) => `
+      <div class="xrow">
+        <span class="xtag pane">${tag}</span>
+        <div class="xtrack" id="${name}Track" title="${tip}">
+          <div class="xfill" id="${name}Fill"></div>
+          <div class="xhandle" id="${name}Handle"></div>
+        </div>
+      </div>`;
+
 const EXTRA_LEFT = `
 <button class="gbtn pane flip reveal" id="moreBtn" type="button" aria-expanded="false" aria-controls="moreFace"
-        title="more controls: depth, smooth and lookahead">
+        title="more controls: depth, smoothing, lookahead and the trigger">
   <svg class="more-icon" viewBox="0 0 16 16"><path d="M2.5 4.5h11M2.5 11.5h11"/><circle cx="10" cy="4.5" r="1.9" fill="#fff"/><circle cx="6" cy="11.5" r="1.9" fill="#fff"/></svg>
 </button>
 <div class="face2" id="moreFace" aria-hidden="true">
-  <span class="facetitle">MORE</span>
-  <div class="xsliders">
-    <div class="xrow">
-      <span class="xtag pane">DEPTH</span>
-      <div class="xtrack" id="depthTrack" title="depth: how far the duck reaches down the curve">
-        <div class="xfill" id="depthFill" style="width: 100%"></div>
-        <div class="xhandle" id="depthHandle" style="left: 100%"></div>
-      </div>
+  <div class="xseg pane" id="faceTabs" role="tablist">
+    <div class="xopt on" data-tab="gain" role="tab" title="depth, smoothing and lookahead">GAIN</div>
+    <div class="xopt" data-tab="trigger" role="tab" title="what starts the duck in MIDI and AUDIO mode">TRIGGER</div>
+  </div>
+  <div class="xpage" data-page="gain">
+    <div class="xsliders">${[
+      sliderRow("depth", "DEPTH", "depth: how far the duck reaches down the curve"),
+      sliderRow("smooth", "SMOOTH", "smooth: how softly the gain follows the curve, from sharp to a 22 ms glide"),
+      sliderRow("lookahead", "LOOKAHEAD", "lookahead: delays the audio up to 12 ms so the duck lands before the hit (reported to the host as latency)"),
+    ].join("")}
     </div>
-    <div class="xrow">
-      <span class="xtag pane">SMOOTH</span>
-      <div class="xtrack" id="smoothTrack" title="smooth: how softly the gain follows the curve, from sharp to a 22 ms glide">
-        <div class="xfill" id="smoothFill" style="width: 20%"></div>
-        <div class="xhandle" id="smoothHandle" style="left: 20%"></div>
+  </div>
+  <div class="xpage" data-page="trigger" hidden>
+    <div class="xsliders">
+      <div class="xrow">
+        <span class="xtag pane">INPUT</span>
+        <div class="xline">
+          <div class="meter" id="detMeter" title="what the detector hears (AUDIO mode) and the line it must cross to trigger">
+            <div class="mfill" id="detFill"></div>
+            <div class="mline" id="detLine"></div>
+          </div>
+          <span class="mflash" id="detFlash" title="flashes at each trigger, and at each triggering note in MIDI mode"></span>
+        </div>
+      </div>${[
+        sliderRow("sensitivity", "SENSITIVITY", "sensitivity: how soft a hit may be and still trigger (AUDIO mode)"),
+        sliderRow("holdoff", "HOLD-OFF", "hold-off: how long after a trigger the detector waits before it can fire again"),
+      ].join("")}
+      <div class="xrow">
+        <span class="xtag pane">FOCUS</span>
+        <div class="xline">
+          <div class="xseg pane" id="focusSeg" title="what the detector listens to: the whole band, the lows (a kick) or the highs (a snare, hats)">
+            <div class="xopt" data-focus="Full">FULL</div>
+            <div class="xopt" data-focus="Lows">LOWS</div>
+            <div class="xopt" data-focus="Highs">HIGHS</div>
+          </div>
+        </div>
       </div>
-    </div>
-    <div class="xrow">
-      <span class="xtag pane">LOOKAHEAD</span>
-      <div class="xtrack" id="lookaheadTrack" title="lookahead: delays the audio up to 12 ms so the duck lands before the hit (reported to the host as latency)">
-        <div class="xfill" id="lookaheadFill" style="width: 0%"></div>
-        <div class="xhandle" id="lookaheadHandle" style="left: 0%"></div>
+      <div class="xrow">
+        <span class="xtag pane">LISTEN</span>
+        <div class="xline">
+          <button class="gbtn" id="listenBtn" type="button" aria-pressed="false"
+                  title="listen: hear what the detector hears instead of the processed sound, to tune the focus by ear">OFF</button>
+        </div>
+      </div>
+      <div class="xrow">
+        <span class="xtag pane">NOTES</span>
+        <div class="xline">
+          <span class="notebox" id="notelowBox" title="the lowest note that triggers (MIDI mode); drag or use the arrow keys"></span>
+          <span class="notedash">to</span>
+          <span class="notebox" id="notehighBox" title="the highest note that triggers (MIDI mode); drag or use the arrow keys"></span>
+        </div>
       </div>
     </div>
   </div>
@@ -530,6 +598,76 @@ function bindFlip(onChange = () => {}) {
   return set;
 }
 
+// The second face's pages, one shown at a time.
+function bindTabs(onChange = () => {}) {
+  const tabs = [...document.querySelectorAll("#faceTabs .xopt")];
+  const pages = [...document.querySelectorAll(".face2 .xpage")];
+  const show = (tab) => {
+    if (!tabs.some((t) => t.dataset.tab === tab)) return;
+    for (const t of tabs) {
+      t.classList.toggle("on", t.dataset.tab === tab);
+      t.setAttribute("aria-selected", String(t.dataset.tab === tab));
+    }
+    for (const page of pages) page.hidden = page.dataset.page !== tab;
+  };
+  for (const t of tabs) {
+    keyboardButton(t);
+    t.setAttribute("role", "tab");
+    t.addEventListener("click", () => {
+      show(t.dataset.tab);
+      onChange(t.dataset.tab);
+    });
+  }
+  return show;
+}
+
+// Listen: the detector's signal instead of the processed sound, a toggle of its own.
+function bindListen() {
+  const button = byId("listenBtn");
+  if (!button) return;
+  const listen = getToggleState("listen");
+  button.addEventListener("click", () => listen.setValue(!listen.getValue()));
+  onReport(listen, () => {
+    const on = Boolean(listen.getValue());
+    button.setAttribute("aria-pressed", String(on));
+    button.textContent = on ? "ON" : "OFF";
+  });
+}
+
+// A MIDI note, shown by name: dragged up or down a semitone every 6 pixels, stepped from the
+// keyboard (Page keys by an octave), or typed as a name (C3, F#-1) or a number.
+function bindNoteBox(name) {
+  const el = byId(`${name}Box`);
+  const state = getSliderState(name);
+  if (!el) return;
+  const render = (n) => (el.textContent = noteName(Math.round(scaledOf(state, n))));
+  const readout = bindReadout(name, state, el, render, { pageSteps: 12 });
+  let start = null;
+  el.addEventListener("pointerdown", (e) => {
+    start = { y: e.clientY, note: Math.round(scaledOf(state, state.getNormalisedValue())) };
+    capture(el, e);
+    readout.hold(true);
+    state.sliderDragStarted();
+    e.preventDefault();
+  });
+  window.addEventListener("pointermove", (e) => {
+    if (!start) return;
+    const n = normOf(state, clamp(start.note + Math.round((start.y - e.clientY) / 6), 0, 127));
+    state.setNormalisedValue(n);
+    render(n);
+    readout.update(n);
+  });
+  const end = () => {
+    if (!start) return;
+    start = null;
+    readout.hold(false);
+    state.sliderDragEnded();
+  };
+  window.addEventListener("pointerup", end);
+  window.addEventListener("pointercancel", end);
+  onReport(state, () => render(state.getNormalisedValue()));
+}
+
 // Makes an element that is not a button work like one from the keyboard.
 function keyboardButton(el) {
   el.tabIndex = 0;
@@ -589,6 +727,13 @@ function bindPage() {
   bindSliderState("depth", "depthTrack", (n) => setTrack("depthFill", "depthHandle", n, false));
   bindSliderState("smooth", "smoothTrack", (n) => setTrack("smoothFill", "smoothHandle", n, false));
   bindSliderState("lookahead", "lookaheadTrack", (n) => setTrack("lookaheadFill", "lookaheadHandle", n, false));
+  bindSliderState("sensitivity", "sensitivityTrack", (n) => setTrack("sensitivityFill", "sensitivityHandle", n, false));
+  bindSliderState("holdoff", "holdoffTrack", (n) => setTrack("holdoffFill", "holdoffHandle", n, false));
+  bindSeg("focusSeg", getComboBoxState("focus"), "focus");
+  bindListen();
+  bindNoteBox("notelow");
+  bindNoteBox("notehigh");
+  const showTab = bindTabs((tab) => savePrefs({ tab }));
   const setFlipped = bindFlip((flipped) => savePrefs({ flipped }));
 
   const rate = getComboBoxState("rate");
@@ -1125,6 +1270,7 @@ function bindPage() {
       snapOn = stored.snap === true;
       grid = GRIDS.includes(stored.grid) ? stored.grid : 4;
       if (stored.flipped === true) setFlipped(true);
+      if (typeof stored.tab === "string") showTab(stored.tab);
       showSnap();
     })
     .catch(() => {});
@@ -1430,6 +1576,26 @@ function bindPage() {
     if (typeof s.phase === "number") movePlayhead(s.phase, s.curve);
     updateLed(typeof s.gain === "number" ? 1 - s.gain : 0);
     drawHandles();
+    showDetector(s);
+  }
+
+  // The detector's meter: level and threshold in dB from -60 to 0, a flash for each trigger.
+  // Only AUDIO mode listens, so the level rests dimmed in the other modes.
+  const trigger = getComboBoxState("trigger");
+  const meter = byId("detMeter");
+  const flash = byId("detFlash");
+  const dbPosition = (v) => clamp((20 * Math.log10(Math.max(Number(v) || 0, 1e-6)) + 60) / 60);
+  let flashTimer = null;
+  function showDetector(s) {
+    if (!meter) return;
+    meter.classList.toggle("quiet", choicesOf(trigger)[trigger.getChoiceIndex()] !== "AUDIO");
+    if (Number.isFinite(s.det)) byId("detFill").style.width = `${f1(dbPosition(s.det) * 100)}%`;
+    if (Number.isFinite(s.thr)) byId("detLine").style.left = `${f1(dbPosition(s.thr) * 100)}%`;
+    if (flash && s.trig > 0) {
+      flash.classList.add("fired");
+      clearTimeout(flashTimer);
+      flashTimer = setTimeout(() => flash.classList.remove("fired"), 90);
+    }
   }
 
   window.__JUCE__.backend.addEventListener("liveState", onLiveState);

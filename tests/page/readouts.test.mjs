@@ -26,11 +26,15 @@ const gestures = async (native, name) =>
     .filter((e) => e.eventType !== "requestInitialUpdate")
     .map((e) => (e.eventType === "valueChanged" ? e.value : e.eventType.replace("slider", "")));
 
-const SECOND_FACE = new Set(["depth", "smooth", "lookahead"]);
-const controlOf = (name) => (name === "mix" ? "#mixKnob" : `#${name}Track`);
+// The second face's controls, by the page they are on.
+const SECOND_FACE = { depth: "gain", smooth: "gain", lookahead: "gain", sensitivity: "trigger", holdoff: "trigger", notelow: "trigger", notehigh: "trigger" };
+const controlOf = (name) => (name === "mix" ? "#mixKnob" : name.startsWith("note") ? `#${name}Box` : `#${name}Track`);
 
 async function hover(page, name) {
-  if (SECOND_FACE.has(name)) await page.click("#moreBtn");
+  if (SECOND_FACE[name]) {
+    await page.click("#moreBtn");
+    await page.click(`#faceTabs [data-tab='${SECOND_FACE[name]}']`);
+  }
   const c = await centreOf(page, controlOf(name));
   await page.mouse.move(c.x, c.y);
 }
@@ -96,6 +100,10 @@ describe("values over the controls", () => {
     { name: "nudge", value: -0.004, text: "Nudge 0.00" },
     { name: "lookahead", value: 5, text: "Lookahead 5.0 ms" },
     { name: "band", value: 0.62, text: "Band 62 %" },
+    { name: "sensitivity", value: 50, text: "Sensitivity 50 %" },
+    { name: "holdoff", value: 120, text: "Hold-off 120 ms" },
+    { name: "notelow", value: 36, text: "Note Low C2" },
+    { name: "notehigh", value: 127, text: "Note High G9" },
   ];
   for (const { name, value, text } of cases) {
     it(`reads "${text}" while ${name} is hovered, and nothing once the pointer leaves`, () =>
@@ -134,6 +142,12 @@ describe("typed values", () => {
     { name: "lookahead", typed: "5.04 ms", sent: 5 },
     { name: "mix", typed: "40", sent: 0.4 },
     { name: "swing", typed: "abc", sent: null },
+    { name: "holdoff", typed: "2", sent: 5 },
+    { name: "notelow", typed: "C3", sent: 48 },
+    { name: "notelow", typed: "F#-1", sent: 6 },
+    { name: "notehigh", typed: "Bb4", sent: 70 },
+    { name: "notehigh", typed: "200", sent: 127 },
+    { name: "notehigh", typed: "H2", sent: null },
   ];
   for (const { name, typed, sent } of cases) {
     it(`takes "${typed}" for ${name} as one gesture${sent === null ? ": nothing, it holds no number" : ""}`, () =>

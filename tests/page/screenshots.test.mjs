@@ -69,7 +69,18 @@ const refusedPaste = async (opened) => {
   await opened.page.waitForSelector(".toast.shown");
 };
 
+// AUDIO mode with the lows in focus: the detector's level over its threshold, a trigger just fired.
+const triggerMeter = async (opened) => {
+  await opened.native.automate("trigger", 2);
+  await opened.native.automate("focus", 1);
+  await play(opened);
+  await opened.page.click("#moreBtn");
+  await opened.page.click("#faceTabs [data-tab='trigger']");
+  await opened.native.live({ det: 0.42, thr: 0.09, trig: 1, sc: true });
+};
+
 const EXTRAS = [
+  { name: "trigger", then: triggerMeter, why: "the trigger page with its meter at work" },
   { name: "more-face", then: moreFace, why: "the left panel's second face, a slider hovered" },
   { name: "value", then: valueBubble, why: "a slider's value while hovered" },
   { name: "typing", then: typing, why: "a value being typed" },

@@ -7,7 +7,7 @@
 // calls from a table. Everything the page sends is recorded, so tests can assert what it asked
 // for. The page's code cannot tell it from the plug-in.
 
-// The editor's twelve relays, with the parameters' names, indices and defaults.
+// The editor's relays, with the parameters' names, indices and defaults.
 export const VELMORA_RELAYS = {
   mix: { kind: "slider", name: "Mix", parameterIndex: 0, start: 0, end: 1, skew: 1, interval: 0, value: 1 },
   band: { kind: "slider", name: "Band", parameterIndex: 8, start: 0, end: 1, skew: 1, interval: 0, value: 1 },
@@ -24,6 +24,12 @@ export const VELMORA_RELAYS = {
   depth: { kind: "slider", name: "Depth", parameterIndex: 1, start: 0, end: 1, skew: 1, interval: 0, value: 1 },
   smooth: { kind: "slider", name: "Smooth", parameterIndex: 2, start: 0, end: 1, skew: 1, interval: 0, value: 0.2 },
   lookahead: { kind: "slider", name: "Lookahead", parameterIndex: 11, start: 0, end: 12, skew: 1, interval: 0.1, value: 0 },
+  sensitivity: { kind: "slider", name: "Sensitivity", parameterIndex: 12, start: 0, end: 100, skew: 1, interval: 1, value: 50 },
+  holdoff: { kind: "slider", name: "Hold-off", parameterIndex: 13, start: 5, end: 500, skew: 1, interval: 1, value: 50 },
+  focus: { kind: "comboBox", name: "Detector Focus", parameterIndex: 14, choices: ["Full", "Lows", "Highs"], index: 0 },
+  listen: { kind: "toggle", name: "Listen", parameterIndex: 15, value: false },
+  notelow: { kind: "slider", name: "Note Low", parameterIndex: 16, start: 0, end: 127, skew: 1, interval: 1, value: 0 },
+  notehigh: { kind: "slider", name: "Note High", parameterIndex: 17, start: 0, end: 127, skew: 1, interval: 1, value: 127 },
 };
 
 // The six stock shapes' node lists, in the order of the curve choices (the processor's own).
