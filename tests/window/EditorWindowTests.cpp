@@ -252,6 +252,65 @@ TEST (EditorWindow, ShiftDragOnTheDisplayPaintsAGateIntoTheProcessor)
     EXPECT_EQ (window.parameterValue ("curve"), 6.0f) << "the custom curve is selected";
 }
 
+// A user's drag of a node, then Ctrl+Z, with real pointer and key events: the drag makes the
+// curve custom, and the undo brings back the stock shape from before it, which the audio then
+// plays.
+TEST (EditorWindow, CtrlZAfterADragPlaysTheCurveFromBeforeIt)
+{
+    OpenWindow window;
+    onMessageThread ([&] { window.editor->setSize (1600, 780); });
+    ASSERT_TRUE (window.waitForPage());
+    PlayingAudio audio (*window.harness);
+    const auto handles = [&] { return static_cast<int> (window.evaluate ("document.querySelectorAll('#handles .node').length").value_or (0)); };
+    // Not through waitUntil: the page answers on the message thread that it would hold.
+    for (const auto end = std::chrono::steady_clock::now() + 20s; handles() < 2 && std::chrono::steady_clock::now() < end;)
+        juce::Thread::sleep (100);
+    ASSERT_GE (handles(), 2);
+    ASSERT_EQ (window.parameterValue ("curve"), 0.0f) << "the first stock shape, whose third node is at (0.5, 0.72)";
+    const auto* stock = window.processor->getStockTables()[0].data();
+    ASSERT_TRUE (waitUntil ([&] { return window.processor->getActiveCurve() == stock; }, 10s));
+
+    const auto rectText = window.evaluate ("JSON.stringify(document.querySelector('.display svg').getBoundingClientRect())");
+    ASSERT_TRUE (rectText.has_value());
+    const auto rect = juce::JSON::parse (rectText->toString());
+    const auto left = static_cast<double> (rect["left"]), top = static_cast<double> (rect["top"]);
+    const auto width = static_cast<double> (rect["width"]), height = static_cast<double> (rect["height"]);
+    ASSERT_GT (width, 0.0);
+    // As above: the page's client coordinates are the screen's.
+    const auto at = [&] (double x, double level)
+    {
+        return juce::StringArray { "mousemove", "--sync",
+                                   juce::String (juce::roundToInt (left + (26.0 + 808.0 * x) / 860.0 * width)),
+                                   juce::String (juce::roundToInt (top + (286.0 - 262.0 * level) / 300.0 * height)),
+                                   "sleep", "0.2" };
+    };
+    juce::StringArray steps = at (0.5, 0.72);
+    steps.addArray ({ "mousedown", "1", "sleep", "0.2" });
+    steps.addArray (at (0.5, 0.45));
+    steps.addArray (at (0.5, 0.2));
+    steps.addArray ({ "mouseup", "1", "sleep", "0.3" });
+    ASSERT_TRUE (xdotool (steps));
+    // Read on the message thread, where waitUntil runs its conditions.
+    const auto curveChoice = [&] { return window.processor->getParameterState().getRawParameterValue ("curve")->load(); };
+    const auto dragged = [&]
+    {
+        const auto record = window.processor->getCustomCurve();
+        const auto* nodes = record["nodes"].getArray();
+        return curveChoice() == 6.0f && nodes != nullptr && nodes->size() == 4
+               && std::abs (static_cast<double> ((*nodes)[2][1]) - 0.2) < 0.02;
+    };
+    ASSERT_TRUE (waitUntil (dragged, 10s)) << juce::JSON::toString (onMessageThread ([&] { return window.processor->getCustomCurve(); }), true);
+    ASSERT_TRUE (waitUntil ([&] { return window.processor->getActiveCurve() != stock; }, 10s)) << "the drag is heard";
+
+    ASSERT_TRUE (xdotool ({ "key", "--clearmodifiers", "ctrl+z" }));
+    EXPECT_TRUE (waitUntil ([&] { return curveChoice() == 0.0f; }, 10s)) << "the stock choice is back";
+    EXPECT_TRUE (waitUntil ([&] { return window.processor->getActiveCurve() == stock; }, 10s)) << "and it is what plays";
+    const auto undo = window.callNative ("getCurveHistory");
+    ASSERT_TRUE (undo.has_value());
+    EXPECT_EQ (static_cast<int> ((*undo)["undo"]), 0);
+    EXPECT_EQ (static_cast<int> ((*undo)["redo"]), 1);
+}
+
 // The page learns of every change to the custom curve it did not make: a program chosen from
 // the host, a state restored while the window is open.
 TEST (EditorWindow, ShowsACustomCurveChangedElsewhereAtOnce)
