@@ -14,7 +14,11 @@ void VolumeShaper::prepare (double sampleRate, int maximumBlockSize, int numChan
     captureHigh.assign (gainBuffer.size(), 0.0f);
     for (auto& channel : delayedMain)
         channel.assign (gainBuffer.size(), 0.0f);
+    for (auto& channel : focused)
+        channel.assign (gainBuffer.size(), 0.0f);
     lookahead.prepare (clock.sampleRate, numChannels);
+    listenDelay.prepare (clock.sampleRate, DetectorFocus::maxChannels);
+    focus.prepare (clock.sampleRate);
     reset();
 }
 
@@ -24,6 +28,8 @@ void VolumeShaper::reset() noexcept
     triggers.prepare (clock.sampleRate);
     gainStage.prepare (clock.sampleRate);
     lookahead.clear();
+    focus.clear();
+    listenDelay.clear();
     liveCapture.prepare();
     lastBlockStart.reset();
 }
@@ -38,15 +44,18 @@ void VolumeShaper::process (const ShaperBuses& buses, const juce::MidiBuffer& mi
     // Block start.
     const BlockStartInputs blockStart { settings.rate, settings.rateMod, settings.swing, settings.nudge, settings.mix,
                                         settings.depth, settings.smooth, settings.band, settings.lookaheadMs,
-                                        settings.curveIsStepGate };
+                                        settings.sensitivity, settings.holdoffMs, settings.curveIsStepGate };
     if (blockStart != lastBlockStart)
     {
         clock.setRate (settings.rate, settings.rateMod, settings.swing, settings.nudge);
         gainStage.setAmounts (settings.mix, settings.depth, settings.smooth, settings.curveIsStepGate);
         gainStage.setBand (settings.band);
+        triggers.setDetector (settings.sensitivity, settings.holdoffMs, clock.sampleRate);
         lookahead.lookaheadSamples = lookahead.samplesFor (settings.lookaheadMs, clock.sampleRate);
         lastBlockStart = blockStart;
     }
+    triggers.setNoteRange (settings.noteLow, settings.noteHigh);
+    focus.setBand (settings.focus);
 
     if (triggers.updateMode (settings.trigger))
         clock.cycleIdle = true;
@@ -60,6 +69,8 @@ void VolumeShaper::process (const ShaperBuses& buses, const juce::MidiBuffer& mi
         captureLow.resize (static_cast<size_t> (numSamples));
         captureHigh.resize (static_cast<size_t> (numSamples));
         for (auto& channel : delayedMain)
+            channel.resize (static_cast<size_t> (numSamples));
+        for (auto& channel : focused)
             channel.resize (static_cast<size_t> (numSamples));
     }
 
@@ -80,11 +91,31 @@ void VolumeShaper::process (const ShaperBuses& buses, const juce::MidiBuffer& mi
         lookahead.advance (numSamples);
     }
 
-    // The detector listens to the sidechain when there is one, else to the main input.
+    // The detector listens to the sidechain when there is one, else to the main input, through
+    // the focus filter when it has one. Listening needs the detector's signal after the output
+    // has replaced the main input, so then it is kept aside even without a filter.
     const float* const* detector = buses.numSidechain > 0 ? buses.sidechain.data() : mainChannels;
-    const int numDetector = buses.numSidechain > 0 ? buses.numSidechain : numMain;
-    const BlockGainInput input { detector[0], numDetector > 1 ? detector[1] : detector[0], numSamples, settings.curve,
-                                 settings.dynamic, midi };
+    const int numDetector = std::min (buses.numSidechain > 0 ? buses.numSidechain : numMain, DetectorFocus::maxChannels);
+    const bool listen = settings.listen && numMain > 0;
+    if (listen && ! listening)
+        listenDelay.clear(); // nothing from an earlier listen
+    listening = listen;
+    const float* detectorChannels[2] { numDetector > 0 ? detector[0] : nullptr, numDetector > 1 ? detector[1] : nullptr };
+    if (numDetector > 0 && (focus.isActive() || listen))
+    {
+        for (int c = 0; c < numDetector; ++c)
+        {
+            float* kept = focused[static_cast<size_t> (c)].data();
+            if (focus.isActive())
+                focus.process (detectorChannels[c], kept, c, numSamples);
+            else
+                std::copy_n (detectorChannels[c], numSamples, kept);
+            detectorChannels[c] = kept;
+        }
+    }
+    const float* detectorLeft = detectorChannels[0];
+    const float* detectorRight = numDetector > 1 ? detectorChannels[1] : detectorChannels[0];
+    const BlockGainInput input { detectorLeft, detectorRight, numSamples, settings.curve, settings.dynamic, midi };
     // The display records the undelayed input with the gains the output gives each band.
     BlockCapture capture { mainChannels[0], numMain > 1 ? mainChannels[1] : nullptr, captureBins.data(),
                            captureLow.data(), captureHigh.data(), liveCapture.displayLowpassState };
@@ -94,13 +125,48 @@ void VolumeShaper::process (const ShaperBuses& buses, const juce::MidiBuffer& mi
     const BlockSplitOutput split { outputSources[0], numMain > 1 ? outputSources[1] : nullptr, mainChannels[0],
                                    mainChannels[1] };
     computeBlockGains (input, { clock, triggers, gainStage }, gainScratch,
-                       { gainBuffer.data(), capturing ? &capture : nullptr, splitOutput ? &split : nullptr });
+                       { gainBuffer.data(), capturing ? &capture : nullptr, splitOutput ? &split : nullptr, &blockTriggers });
     if (capturing)
+    {
         liveCapture.recordBlock (captureLow.data(), captureHigh.data(), gainBuffer.data(), captureBins.data(), numSamples,
                                  gainStage.highShare, capture.lowpass);
+        // Only AUDIO mode compares the detector with a threshold.
+        liveCapture.recordDetector (capture.detectorPeak, triggers.triggerMode == triggerAudio ? triggers.threshold() : 0.0f,
+                                    blockTriggers.count);
+    }
     if (! splitOutput)
         GainStage::applyWholeGains (mainChannels, outputSources, numMain, gainBuffer.data(), numSamples);
+    if (listen)
+        replaceWithDetector (mainChannels, numMain, detectorLeft, detectorRight, numSamples);
 
     liveCapture.endBlock (gainStage.smoothedGain, clock.displayPhaseAtBlockEnd (triggers.triggerMode));
+}
+
+void VolumeShaper::replaceWithDetector (float* const* mainChannels, int numMain, const float* detectorLeft,
+                                        const float* detectorRight, int numSamples) noexcept
+{
+    // A mono bus hears both detector channels, averaged; the detector's buffers are free again
+    // once the gains are known.
+    if (numMain == 1 && detectorRight != detectorLeft)
+    {
+        float* mixed = focused[0].data();
+        juce::FloatVectorOperations::add (mixed, detectorRight, numSamples);
+        juce::FloatVectorOperations::multiply (mixed, 0.5f, numSamples);
+        detectorLeft = mixed;
+    }
+
+    // As late as the processed audio would be, so the latency the host compensates stays true
+    // and what is heard lines up with the rest of the mix.
+    const float* sources[2] { detectorLeft, detectorRight };
+    listenDelay.lookaheadSamples = lookahead.lookaheadSamples;
+    for (int c = 0; c < numMain; ++c)
+    {
+        if (listenDelay.isActive())
+            listenDelay.delayChannel (sources[c], mainChannels[c], c, numSamples);
+        else
+            std::copy_n (sources[c], numSamples, mainChannels[c]);
+    }
+    if (listenDelay.isActive())
+        listenDelay.advance (numSamples);
 }
 } // namespace velmora
