@@ -200,7 +200,7 @@ TEST (LiveState, DetectorMeterCountsEachBlockOnce)
         {
             const auto& triggers = h.processor.getShaper().getTriggers();
             EXPECT_EQ (threshold, static_cast<double> (triggers.threshold()));
-            EXPECT_GE (threshold, 0.02);
+            EXPECT_EQ (threshold, static_cast<double> (0.02f)) << "long after the last click: the floor";
         }
         else
         {
