@@ -7,8 +7,8 @@ namespace velmora
 // What the detector listens to: the whole band, or only the lows (a kick) or the highs (a
 // snare, hats). Each band is a 4th-order Butterworth filter, two cascaded biquads at 24 dB
 // per octave, steep enough that in a full drum loop the other instrument stays below the
-// detector's threshold. Plain values only; the coefficients are worked out when the rate or
-// the choice changes, never per sample.
+// detector's threshold. The coefficients are worked out when the rate or the choice changes,
+// never per sample.
 struct DetectorFocus
 {
     enum Band : int
@@ -20,18 +20,23 @@ struct DetectorFocus
     static constexpr double lowsHz = 150.0;
     static constexpr double highsHz = 2000.0;
 
-    // One biquad in transposed direct form II; a1 and a2 with the sign the recursion subtracts.
+    // The detector's two channels side by side (a mono detector fills both with its one):
+    // each lane does exactly the scalar arithmetic, in half the instructions.
+    using Pair = float __attribute__ ((vector_size (8)));
+
+    // One biquad; a1 and a2 with the sign the recursion subtracts.
     struct Section
     {
         float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
     };
-    static constexpr int numSections = 2;
-    static constexpr int maxChannels = 2;
 
     int band = full;
     double sampleRate = 44100.0;
-    std::array<Section, numSections> sections {};
-    float state[maxChannels][numSections][2] {};
+    std::array<Section, 2> sections {};
+
+    // Direct form I, the two sections chained: the last two inputs, outputs of the first
+    // section (the second's inputs) and outputs of the second.
+    Pair x1 {}, x2 {}, y1 {}, y2 {}, z1 {}, z2 {};
 
     void prepare (double newSampleRate) noexcept;
 
@@ -41,8 +46,26 @@ struct DetectorFocus
 
     bool isActive() const noexcept { return band != full; }
 
-    // One detector channel's block through the filter (out may be in).
-    void process (const float* in, float* out, int channel, int numSamples) noexcept;
+    // A block of both channels through the filter (a mono detector gives its one channel as
+    // both); the outputs may be the inputs.
+    void process (const float* left, const float* right, float* outLeft, float* outRight, int numSamples) noexcept;
+
+    // Per sample: both channels through the filter.
+    [[gnu::always_inline]] Pair filter (Pair x) noexcept
+    {
+        const Section& p = sections[0];
+        const Section& q = sections[1];
+        // Grouped so each recursion waits on one multiply and one subtraction only.
+        const Pair y = ((p.b0 * x + p.b1 * x1) + (p.b2 * x2 - p.a2 * y2)) - p.a1 * y1;
+        const Pair z = ((q.b0 * y + q.b1 * y1) + (q.b2 * y2 - q.a2 * z2)) - q.a1 * z1;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        z2 = z1;
+        z1 = z;
+        return z;
+    }
 
     void clear() noexcept;
 

@@ -14,10 +14,10 @@ void VolumeShaper::prepare (double sampleRate, int maximumBlockSize, int numChan
     captureHigh.assign (gainBuffer.size(), 0.0f);
     for (auto& channel : delayedMain)
         channel.assign (gainBuffer.size(), 0.0f);
-    for (auto& channel : focused)
+    for (auto& channel : heardDetector)
         channel.assign (gainBuffer.size(), 0.0f);
     lookahead.prepare (clock.sampleRate, numChannels);
-    listenDelay.prepare (clock.sampleRate, DetectorFocus::maxChannels);
+    listenDelay.prepare (clock.sampleRate, 2); // a main bus has two channels at most
     focus.prepare (clock.sampleRate);
     reset();
 }
@@ -70,7 +70,7 @@ void VolumeShaper::process (const ShaperBuses& buses, const juce::MidiBuffer& mi
         captureHigh.resize (static_cast<size_t> (numSamples));
         for (auto& channel : delayedMain)
             channel.resize (static_cast<size_t> (numSamples));
-        for (auto& channel : focused)
+        for (auto& channel : heardDetector)
             channel.resize (static_cast<size_t> (numSamples));
     }
 
@@ -92,29 +92,32 @@ void VolumeShaper::process (const ShaperBuses& buses, const juce::MidiBuffer& mi
     }
 
     // The detector listens to the sidechain when there is one, else to the main input, through
-    // the focus filter when it has one. Listening needs the detector's signal after the output
+    // the focus filter when it has one. Listening needs what the detector hears after the output
     // has replaced the main input, so then it is kept aside even without a filter.
     const float* const* detector = buses.numSidechain > 0 ? buses.sidechain.data() : mainChannels;
-    const int numDetector = std::min (buses.numSidechain > 0 ? buses.numSidechain : numMain, DetectorFocus::maxChannels);
-    const bool listen = settings.listen && numMain > 0;
+    const int numDetector = buses.numSidechain > 0 ? buses.numSidechain : numMain;
+    const float* detectorLeft = numDetector > 0 ? detector[0] : nullptr;
+    const float* detectorRight = numDetector > 1 ? detector[1] : detectorLeft;
+    const bool listen = settings.listen && numDetector > 0 && numMain > 0;
     if (listen && ! listening)
         listenDelay.clear(); // nothing from an earlier listen
     listening = listen;
-    const float* detectorChannels[2] { numDetector > 0 ? detector[0] : nullptr, numDetector > 1 ? detector[1] : nullptr };
     if (numDetector > 0 && (focus.isActive() || listen))
     {
-        for (int c = 0; c < numDetector; ++c)
+        float* heardLeft = heardDetector[0].data();
+        float* heardRight = heardDetector[1].data();
+        if (focus.isActive())
         {
-            float* kept = focused[static_cast<size_t> (c)].data();
-            if (focus.isActive())
-                focus.process (detectorChannels[c], kept, c, numSamples);
-            else
-                std::copy_n (detectorChannels[c], numSamples, kept);
-            detectorChannels[c] = kept;
+            focus.process (detectorLeft, detectorRight, heardLeft, heardRight, numSamples);
         }
+        else
+        {
+            std::copy_n (detectorLeft, numSamples, heardLeft);
+            std::copy_n (detectorRight, numSamples, heardRight);
+        }
+        detectorLeft = heardLeft;
+        detectorRight = heardRight;
     }
-    const float* detectorLeft = detectorChannels[0];
-    const float* detectorRight = numDetector > 1 ? detectorChannels[1] : detectorChannels[0];
     const BlockGainInput input { detectorLeft, detectorRight, numSamples, settings.curve, settings.dynamic, midi };
     // The display records the undelayed input with the gains the output gives each band.
     BlockCapture capture { mainChannels[0], numMain > 1 ? mainChannels[1] : nullptr, captureBins.data(),
@@ -137,34 +140,30 @@ void VolumeShaper::process (const ShaperBuses& buses, const juce::MidiBuffer& mi
     if (! splitOutput)
         GainStage::applyWholeGains (mainChannels, outputSources, numMain, gainBuffer.data(), numSamples);
     if (listen)
-        replaceWithDetector (mainChannels, numMain, detectorLeft, detectorRight, numSamples);
+        replaceWithDetector (mainChannels, numMain, numDetector > 1, numSamples);
 
     liveCapture.endBlock (gainStage.smoothedGain, clock.displayPhaseAtBlockEnd (triggers.triggerMode));
 }
 
-void VolumeShaper::replaceWithDetector (float* const* mainChannels, int numMain, const float* detectorLeft,
-                                        const float* detectorRight, int numSamples) noexcept
+void VolumeShaper::replaceWithDetector (float* const* mainChannels, int numMain, bool stereoDetector, int numSamples) noexcept
 {
-    // A mono bus hears both detector channels, averaged; the detector's buffers are free again
-    // once the gains are known.
-    if (numMain == 1 && detectorRight != detectorLeft)
+    // A mono bus hears both detector channels, averaged.
+    float* heard[2] { heardDetector[0].data(), heardDetector[1].data() };
+    if (numMain == 1 && stereoDetector)
     {
-        float* mixed = focused[0].data();
-        juce::FloatVectorOperations::add (mixed, detectorRight, numSamples);
-        juce::FloatVectorOperations::multiply (mixed, 0.5f, numSamples);
-        detectorLeft = mixed;
+        juce::FloatVectorOperations::add (heard[0], heard[1], numSamples);
+        juce::FloatVectorOperations::multiply (heard[0], 0.5f, numSamples);
     }
 
     // As late as the processed audio would be, so the latency the host compensates stays true
     // and what is heard lines up with the rest of the mix.
-    const float* sources[2] { detectorLeft, detectorRight };
     listenDelay.lookaheadSamples = lookahead.lookaheadSamples;
     for (int c = 0; c < numMain; ++c)
     {
         if (listenDelay.isActive())
-            listenDelay.delayChannel (sources[c], mainChannels[c], c, numSamples);
+            listenDelay.delayChannel (heard[c], mainChannels[c], c, numSamples);
         else
-            std::copy_n (sources[c], numSamples, mainChannels[c]);
+            std::copy_n (heard[c], numSamples, mainChannels[c]);
     }
     if (listenDelay.isActive())
         listenDelay.advance (numSamples);

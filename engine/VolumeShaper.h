@@ -92,9 +92,9 @@ public:
     const LiveCapture& getLiveCapture() const noexcept { return liveCapture; }
 
 private:
-    // Listen: the main outputs carry the detector's channels (as filtered) instead of the audio.
-    void replaceWithDetector (float* const* mainChannels, int numMain, const float* detectorLeft,
-                              const float* detectorRight, int numSamples) noexcept;
+    // Listen: the main outputs carry what the detector heard (kept in heardDetector) instead of
+    // the audio.
+    void replaceWithDetector (float* const* mainChannels, int numMain, bool stereoDetector, int numSamples) noexcept;
 
     // What the block-start settings were last worked out from; they are worked out again only
     // when one moves (or after a preparation or reset).
@@ -128,6 +128,7 @@ private:
     std::vector<unsigned char> captureBins;        // the display bin of every sample
     std::vector<float> captureLow, captureHigh;    // and its band split's magnitudes
     std::array<std::vector<float>, 2> delayedMain; // the main channels out of the lookahead
-    std::array<std::vector<float>, 2> focused;     // the detector's channels through the focus filter
+    std::array<std::vector<float>, 2> heardDetector; // the detector's channels through the focus
+                                                     // filter, or kept as they came for Listen
 };
 } // namespace velmora

@@ -188,7 +188,8 @@ TEST (Detector, FocusFilterResponse)
         std::vector<float> x (static_cast<size_t> (n)), y (x.size());
         for (int i = 0; i < n; ++i)
             x[static_cast<size_t> (i)] = static_cast<float> (std::sin (twoPi * c.hz * i / c.sampleRate));
-        focus.process (x.data(), y.data(), 0, n);
+        for (size_t i = 0; i < x.size(); ++i)
+            y[i] = focus.filter (DetectorFocus::Pair { x[i], x[i] })[0];
         double in = 0.0, out = 0.0;
         for (int i = n / 2; i < n; ++i)
         {
@@ -378,13 +379,16 @@ TEST (Detector, ListenPassesTheFilteredDetector)
         focus.prepare (sr);
         focus.setBand (c.focus);
         for (int d = 0; d < numDetector; ++d)
-        {
-            auto& channel = detector[static_cast<size_t> (d)];
             for (size_t i = 0; i < length; ++i)
-                channel[i] = source (d, static_cast<int64_t> (i));
-            if (focus.isActive())
-                for (size_t start = 0; start < length; start += 480)
-                    focus.process (channel.data() + start, channel.data() + start, d, static_cast<int> (std::min<size_t> (480, length - start)));
+                detector[static_cast<size_t> (d)][i] = source (d, static_cast<int64_t> (i));
+        if (focus.isActive())
+        {
+            for (size_t i = 0; i < length; ++i)
+            {
+                const auto filtered = focus.filter (DetectorFocus::Pair { detector[0][i], detector.back()[i] });
+                detector[0][i] = filtered[0];
+                detector.back()[i] = filtered[1];
+            }
         }
         const auto delay = static_cast<size_t> (std::lround (c.lookaheadMs * 48.0f));
         for (int m = 0; m < c.main.size(); ++m)
