@@ -11,8 +11,9 @@
 
 class VelmoraAudioProcessor;
 
-// velmora's window: one embedded web view showing the page compiled into the plug-in. All
-// twelve parameters reach the page through the framework's web relays; the page calls the
+// velmora's window: one embedded web view showing the page compiled into the plug-in. The
+// first twelve parameters reach the page through the framework's web relays (the detector's
+// controls have none yet; its meter is in the live state); the page calls the
 // native functions for curve data and the user's shapes, and the timer sends it the live state.
 class VelmoraAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
