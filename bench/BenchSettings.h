@@ -91,15 +91,19 @@ struct Setting
     bool audioTrigger = false; // AUDIO trigger, keyed by a stereo sidechain
     float lookaheadMs = 0.0f;
     bool capture = false; // the window's live picture; only the in-process benchmark can switch it
+    int focus = 0;        // the detector's focus: 0 Full, 1 Lows, 2 Highs
 };
 
-inline const std::array<Setting, 7> settings {
+inline const juce::StringArray focusLabels { "Full", "Lows", "Highs" };
+
+inline const std::array<Setting, 8> settings {
     Setting { "defaults", "defaults (SYNC 1/4, Classic)" },
     Setting { "band_half", "band 0.5", 0.5f },
     Setting { "dynamic", "dynamic", 1.0f, true },
     Setting { "audio_sidechain", "AUDIO trigger + sidechain", 1.0f, false, true },
+    Setting { "audio_lows", "AUDIO trigger + sidechain, detector focus Lows", 1.0f, false, true, 0.0f, false, 1 },
     Setting { "lookahead_12ms", "lookahead 12 ms", 1.0f, false, false, 12.0f },
     Setting { "capture", "live capture", 1.0f, false, false, 0.0f, true },
-    Setting { "worst_case", "worst case (all of the above)", 0.5f, true, true, 12.0f, true },
+    Setting { "worst_case", "worst case (all of the above)", 0.5f, true, true, 12.0f, true, 1 },
 };
 } // namespace velmora::bench

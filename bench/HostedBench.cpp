@@ -273,7 +273,8 @@ std::vector<ParameterText> velmoraParameters (const Setting& s)
     return { { "Band", juce::String (s.band) },
              { "Dynamic Mode", s.dynamic ? "On" : "Off" },
              { "Trigger", s.audioTrigger ? "AUDIO" : "SYNC" },
-             { "Lookahead", juce::String (s.lookaheadMs) } };
+             { "Lookahead", juce::String (s.lookaheadMs) },
+             { "Detector Focus", focusLabels[s.focus] } };
 }
 
 std::vector<Hosted> rows()

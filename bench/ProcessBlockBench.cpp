@@ -35,6 +35,7 @@ void processBlockBench (benchmark::State& state, Setting setting)
     setParameter (processor, "dynamic", setting.dynamic ? 1.0f : 0.0f);
     setParameter (processor, "trigger", setting.audioTrigger ? 2.0f : 0.0f);
     setParameter (processor, "lookahead", setting.lookaheadMs);
+    setParameter (processor, "focus", static_cast<float> (setting.focus));
     processor.getShaper().getLiveCapture().captureEnabled = setting.capture;
     processor.prepareToPlay (sampleRate, blockSize);
 

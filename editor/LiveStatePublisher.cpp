@@ -20,7 +20,7 @@ juce::var bins (const std::array<std::atomic<float>, size>& source)
 
 juce::var build (VelmoraAudioProcessor& processor)
 {
-    const auto& capture = processor.getShaper().getLiveCapture();
+    auto& capture = processor.getShaper().getLiveCapture();
 
     auto* state = new juce::DynamicObject();
     state->setProperty ("phase", static_cast<double> (capture.publishedPhase.load()));
@@ -36,6 +36,9 @@ juce::var build (VelmoraAudioProcessor& processor)
     state->setProperty ("whi", bins (capture.highBins));
     state->setProperty ("sc", processor.isSidechainConnected());
     state->setProperty ("barQuarters", static_cast<double> (processor.getBarQuarters()));
+    state->setProperty ("det", static_cast<double> (capture.takeDetectorPeak()));
+    state->setProperty ("thr", static_cast<double> (capture.detectorThreshold.load (std::memory_order_relaxed)));
+    state->setProperty ("trig", static_cast<int> (capture.takeTriggerCount()));
     return juce::var (state);
 }
 } // namespace velmora::LiveState

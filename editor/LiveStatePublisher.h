@@ -13,7 +13,10 @@ inline constexpr int curvePoints = 160;
 
 // The page's "liveState" snapshot of the processor, in this key order: "phase", "gain",
 // "curve" (160 levels), "wlo" and "whi" (the 128 waveform bins of each band), "sc" (sidechain
-// connected) and "barQuarters". Every value is read once from its atomic, so one snapshot
-// may mix neighbouring audio blocks.
+// connected), "barQuarters", and the detector's meter: "det" (its loudest level since the
+// last snapshot), "thr" (the threshold it is compared with now) and "trig" (triggers since
+// the last snapshot). Every value is read once from its atomic, so one snapshot may mix
+// neighbouring audio blocks; "det" and "trig" are taken, so each block counts in one
+// snapshot only.
 juce::var build (VelmoraAudioProcessor& processor);
 } // namespace velmora::LiveState

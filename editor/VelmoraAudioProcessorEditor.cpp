@@ -49,7 +49,13 @@ VelmoraAudioProcessorEditor::VelmoraAudioProcessorEditor (VelmoraAudioProcessor&
       rateModAttachment (parameter (p, velmora::ParamID::rateMod), rateModRelay, nullptr),
       curveAttachment (parameter (p, velmora::ParamID::curve), curveRelay, nullptr),
       triggerAttachment (parameter (p, velmora::ParamID::trigger), triggerRelay, nullptr),
-      dynamicAttachment (parameter (p, velmora::ParamID::dynamic), dynamicRelay, nullptr)
+      dynamicAttachment (parameter (p, velmora::ParamID::dynamic), dynamicRelay, nullptr),
+      sensitivityAttachment (parameter (p, velmora::ParamID::sensitivity), sensitivityRelay, nullptr),
+      holdoffAttachment (parameter (p, velmora::ParamID::holdoff), holdoffRelay, nullptr),
+      focusAttachment (parameter (p, velmora::ParamID::focus), focusRelay, nullptr),
+      listenAttachment (parameter (p, velmora::ParamID::listen), listenRelay, nullptr),
+      noteLowAttachment (parameter (p, velmora::ParamID::noteLow), noteLowRelay, nullptr),
+      noteHighAttachment (parameter (p, velmora::ParamID::noteHigh), noteHighRelay, nullptr)
 {
     pageAvailable = webView != nullptr && webViewStarted (*webView);
     if (webView != nullptr)
@@ -106,7 +112,13 @@ std::unique_ptr<juce::WebBrowserComponent> VelmoraAudioProcessorEditor::createWe
                   .withOptionsFrom (rateModRelay)
                   .withOptionsFrom (curveRelay)
                   .withOptionsFrom (triggerRelay)
-                  .withOptionsFrom (dynamicRelay);
+                  .withOptionsFrom (dynamicRelay)
+                  .withOptionsFrom (sensitivityRelay)
+                  .withOptionsFrom (holdoffRelay)
+                  .withOptionsFrom (focusRelay)
+                  .withOptionsFrom (listenRelay)
+                  .withOptionsFrom (noteLowRelay)
+                  .withOptionsFrom (noteHighRelay);
 
    #if JUCE_WINDOWS
     options = options.withBackend (juce::WebBrowserComponent::Options::Backend::webview2);

@@ -12,9 +12,10 @@
 
 class VelmoraAudioProcessor;
 
-// velmora's window: one embedded web view showing the page compiled into the plug-in. All
-// twelve parameters reach the page through the framework's web relays; the page calls the
-// native functions for curve data and the user's shapes, and the timer sends it the live state.
+// velmora's window: one embedded web view showing the page compiled into the plug-in. Every
+// parameter reaches the page through the framework's web relays; the page calls the native
+// functions for curve data, the edit history, the clipboard and the user's shapes, and the
+// timer sends it the live state (the detector's meter among it).
 class VelmoraAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
@@ -58,6 +59,12 @@ private:
     juce::WebComboBoxRelay curveRelay { velmora::ParamID::curve };
     juce::WebComboBoxRelay triggerRelay { velmora::ParamID::trigger };
     juce::WebToggleButtonRelay dynamicRelay { velmora::ParamID::dynamic };
+    juce::WebSliderRelay sensitivityRelay { velmora::ParamID::sensitivity };
+    juce::WebSliderRelay holdoffRelay { velmora::ParamID::holdoff };
+    juce::WebComboBoxRelay focusRelay { velmora::ParamID::focus };
+    juce::WebToggleButtonRelay listenRelay { velmora::ParamID::listen };
+    juce::WebSliderRelay noteLowRelay { velmora::ParamID::noteLow };
+    juce::WebSliderRelay noteHighRelay { velmora::ParamID::noteHigh };
 
     // Held by pointer only because a window without a display (a plug-in scanner or build
     // step that opens the editor headless) must not start a web view.
@@ -78,6 +85,12 @@ private:
     juce::WebComboBoxParameterAttachment curveAttachment;
     juce::WebComboBoxParameterAttachment triggerAttachment;
     juce::WebToggleButtonParameterAttachment dynamicAttachment;
+    juce::WebSliderParameterAttachment sensitivityAttachment;
+    juce::WebSliderParameterAttachment holdoffAttachment;
+    juce::WebComboBoxParameterAttachment focusAttachment;
+    juce::WebToggleButtonParameterAttachment listenAttachment;
+    juce::WebSliderParameterAttachment noteLowAttachment;
+    juce::WebSliderParameterAttachment noteHighAttachment;
 
     bool pageAvailable = false;
 

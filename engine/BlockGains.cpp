@@ -25,6 +25,9 @@ int noteOnVelocity (const juce::MidiMessageMetadata& event) noexcept
     return 0;
 }
 
+// The note of an event noteOnVelocity found to be a note-on.
+int noteNumber (const juce::MidiMessageMetadata& event) noexcept { return event.data[1]; }
+
 // The middle step for one chunk (see below). Always the whole chunk, so the loops have a
 // fixed length; past a short chunk's last sample the lanes hold earlier (or initial) values,
 // which are finite and go unused. Settings come from the stages as they were at the block's
@@ -104,7 +107,8 @@ __attribute__ ((target ("avx2"))) void middleAvx2 (const RhythmClock& clock, con
 // are the same.
 template <int mode, bool capturing, bool splitting>
 void computeGains (const BlockGainInput& in, RhythmClock& clockState, Triggers& triggerState, GainStage& stageState,
-                   BlockGainScratch& scratch, float* gains, BlockCapture* capture, const BlockSplitOutput* split) noexcept
+                   BlockGainScratch& scratch, float* gains, BlockCapture* capture, const BlockSplitOutput* split,
+                   BlockTriggers* fired) noexcept
 {
     using Chunk = BlockGainScratch::Chunk;
     constexpr int chunk = BlockGainScratch::chunk;
@@ -118,6 +122,7 @@ void computeGains (const BlockGainInput& in, RhythmClock& clockState, Triggers& 
     auto midiEvent = in.midi.cbegin();
     const auto midiEnd = in.midi.cend();
     float displayLowpass = capturing ? capture->lowpass : 0.0f;
+    float detectorPeak = 0.0f;
     float lowpassLeft = stage.lowpassState[0], lowpassRight = stage.lowpassState[1];
 
     const auto front = [&] (Chunk& s, int j, int i)
@@ -133,10 +138,12 @@ void computeGains (const BlockGainInput& in, RhythmClock& clockState, Triggers& 
         {
             for (; midiEvent != midiEnd && (*midiEvent).samplePosition <= i; ++midiEvent)
             {
-                if (const int velocity = noteOnVelocity (*midiEvent); velocity > 0)
+                if (const int velocity = noteOnVelocity (*midiEvent); velocity > 0 && triggers.takesNote (noteNumber (*midiEvent)))
                 {
                     clock.restartCycle();
                     triggers.takeVelocity (velocity);
+                    if (fired != nullptr)
+                        fired->add (i);
                 }
             }
             s.velocity[j] = triggers.velocityFactor;
@@ -144,8 +151,14 @@ void computeGains (const BlockGainInput& in, RhythmClock& clockState, Triggers& 
         else if constexpr (mode == triggerAudio)
         {
             if (triggers.detectTransient (k))
+            {
                 clock.restartCycle();
+                if (fired != nullptr)
+                    fired->add (i);
+            }
         }
+        if constexpr (capturing)
+            detectorPeak = std::max (detectorPeak, k);
 
         // Dynamic mode: the level followers always run, so switching it on is seamless.
         stage.followLevel (k);
@@ -237,7 +250,10 @@ void computeGains (const BlockGainInput& in, RhythmClock& clockState, Triggers& 
         stageState.lowpassState[1] = std::isfinite (lowpassRight) ? lowpassRight : 0.0f;
     }
     if constexpr (capturing)
+    {
         capture->lowpass = displayLowpass;
+        capture->detectorPeak = detectorPeak;
+    }
 }
 } // namespace
 
@@ -265,8 +281,11 @@ void computeBlockGains (const BlockGainInput& input, const BlockStages& stages, 
     };
     const int mode = stages.triggers.triggerMode;
     const int m = mode == triggerMidi ? 1 : (mode == triggerAudio ? 2 : 0);
+    if (output.triggers != nullptr)
+        output.triggers->count = 0;
     runs[m][output.capture != nullptr ? 1 : 0][output.split != nullptr ? 1 : 0] (input, stages.clock, stages.triggers,
                                                                                  stages.stage, scratch, output.gains,
-                                                                                 output.capture, output.split);
+                                                                                 output.capture, output.split,
+                                                                                 output.triggers);
 }
 } // namespace velmora

@@ -40,6 +40,24 @@ struct BlockCapture
     float* lowMagnitudes;
     float* highMagnitudes;
     float lowpass;
+    float detectorPeak = 0.0f;   // the block's loudest detector level (the block sets it)
+};
+
+// Where in a block the one-shot was restarted: the sample offsets of the first `capacity`
+// triggers, and how many there were in all. Fixed in size, so the audio thread fills it
+// without allocating.
+struct BlockTriggers
+{
+    static constexpr int capacity = 256;
+    int offsets[capacity] {};
+    int count = 0;
+
+    void add (int offset) noexcept
+    {
+        if (count < capacity)
+            offsets[count] = offset;
+        ++count;
+    }
 };
 
 // Room for two chunks of a block's intermediate values (one being filled while the other is
@@ -82,12 +100,14 @@ struct BlockStages
 
 // Where a block's results go: every sample's gain; while capturing, what the display records
 // (null otherwise); with the band split, the output, each sample as soon as its gain is known
-// (null for the whole signal, which the caller multiplies by the gains).
+// (null for the whole signal, which the caller multiplies by the gains); where the block's
+// triggers are listed (emptied first; null: nowhere).
 struct BlockGainOutput
 {
     float* gains;
     BlockCapture* capture;
     const BlockSplitOutput* split;
+    BlockTriggers* triggers = nullptr;
 };
 
 // Every sample's gain for one block. See BlockGains.cpp for how the work is divided.

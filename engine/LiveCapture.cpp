@@ -16,6 +16,9 @@ void LiveCapture::prepare() noexcept
     lowPeaks.fill (0.0f);
     highPeaks.fill (0.0f);
     displayLowpassState = 0.0f;
+    detectorPeak.store (0.0f);
+    detectorThreshold.store (0.0f);
+    triggerCount.store (0);
 }
 
 void LiveCapture::decay (int numSamples, double sampleRate) noexcept

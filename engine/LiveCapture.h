@@ -23,6 +23,12 @@ struct LiveCapture
     std::atomic<float> publishedGain { 1.0f };
     std::atomic<float> publishedPhase { 0.0f };
 
+    // The detector's meter: its loudest level and the triggers since the window last took them
+    // (takeDetectorPeak, takeTriggerCount), and the threshold at the last block's end.
+    std::atomic<float> detectorPeak { 0.0f };
+    std::atomic<float> detectorThreshold { 0.0f };
+    std::atomic<unsigned> triggerCount { 0 };
+
     void prepare() noexcept;
 
     // Block start (capture on): every peak falls to 1/e over 0.18 s of audio.
@@ -52,6 +58,25 @@ struct LiveCapture
     {
         return static_cast<unsigned char> (std::min (static_cast<int> (128.0 * displayPhase), numBins - 1));
     }
+
+    // Capture on, once a block's gains are known: its loudest detector level, the threshold
+    // the detector compares with now (0 when none is) and its number of triggers.
+    void recordDetector (float peak, float threshold, int triggers) noexcept
+    {
+        // Raised only, so a peak the window has not taken yet is never lowered; the window
+        // lowers it to 0 when it takes it. NaN never passes the comparison.
+        float seen = detectorPeak.load (std::memory_order_relaxed);
+        while (peak > seen && ! detectorPeak.compare_exchange_weak (seen, peak, std::memory_order_relaxed))
+        {
+        }
+        detectorThreshold.store (threshold, std::memory_order_relaxed);
+        if (triggers > 0)
+            triggerCount.fetch_add (static_cast<unsigned> (triggers), std::memory_order_relaxed);
+    }
+
+    // The window (once a frame): what the detector did since the last frame.
+    float takeDetectorPeak() noexcept { return detectorPeak.exchange (0.0f, std::memory_order_relaxed); }
+    unsigned takeTriggerCount() noexcept { return triggerCount.exchange (0, std::memory_order_relaxed); }
 
     // Block end, capture or not: the gain and the playhead for the display.
     void endBlock (float gain, double displayPhase) noexcept

@@ -7,6 +7,7 @@ namespace velmora
 juce::StringArray rateChoices()    { return { "1/16", "1/8", "1/4", "1/2", "1/1" }; }
 juce::StringArray rateModChoices() { return { "Straight", "Triplet", "Dotted" }; }
 juce::StringArray triggerChoices() { return { "SYNC", "MIDI", "AUDIO" }; }
+juce::StringArray focusChoices()   { return { "Full", "Lows", "Highs" }; }
 
 juce::StringArray curveChoices()
 {
@@ -20,8 +21,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     using Float  = juce::AudioParameterFloat;
     using Choice = juce::AudioParameterChoice;
     using Bool   = juce::AudioParameterBool;
+    using Int    = juce::AudioParameterInt;
 
     const auto id = [] (const char* name) { return juce::ParameterID { name, parameterVersionHint }; };
+    const auto id2 = [] (const char* name) { return juce::ParameterID { name, detectorParameterVersionHint }; };
     const juce::NormalisableRange<float> unit { 0.0f, 1.0f };
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
@@ -39,6 +42,17 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
                 std::make_unique<Choice> (id (ParamID::trigger),   "Trigger",      triggerChoices(), 0),
                 std::make_unique<Float>  (id (ParamID::lookahead), "Lookahead",
                                           juce::NormalisableRange<float> { 0.0f, 12.0f, 0.1f }, 0.0f));
+
+    // A percent and milliseconds, in whole steps. Linear: a skewed range hands the processor
+    // its default as 49.99999 until a host first sets it, and the defaults must be exact.
+    layout.add (std::make_unique<Float>  (id2 (ParamID::sensitivity), "Sensitivity",
+                                          juce::NormalisableRange<float> { 0.0f, 100.0f, 1.0f }, 50.0f),
+                std::make_unique<Float>  (id2 (ParamID::holdoff),     "Hold-off",
+                                          juce::NormalisableRange<float> { 5.0f, 500.0f, 1.0f }, 50.0f),
+                std::make_unique<Choice> (id2 (ParamID::focus),       "Detector Focus", focusChoices(), 0),
+                std::make_unique<Bool>   (id2 (ParamID::listen),      "Listen",         false),
+                std::make_unique<Int>    (id2 (ParamID::noteLow),     "Note Low",       0, 127, 0),
+                std::make_unique<Int>    (id2 (ParamID::noteHigh),    "Note High",      0, 127, 127));
     return layout;
 }
 } // namespace velmora

@@ -19,16 +19,31 @@ namespace ParamID
     inline constexpr const char* dynamic   = "dynamic";
     inline constexpr const char* trigger   = "trigger";
     inline constexpr const char* lookahead = "lookahead";
+    // Version 2: the detector's controls.
+    inline constexpr const char* sensitivity = "sensitivity";
+    inline constexpr const char* holdoff     = "holdoff";
+    inline constexpr const char* focus       = "focus";
+    inline constexpr const char* listen      = "listen";
+    inline constexpr const char* noteLow     = "notelow";
+    inline constexpr const char* noteHigh    = "notehigh";
 } // namespace ParamID
 
-// Every parameter carries version hint 1, the version they first shipped in.
+// Each parameter carries the version hint of the version it first shipped in: the first
+// twelve 1, the detector's six 2.
 inline constexpr int parameterVersionHint = 1;
+inline constexpr int detectorParameterVersionHint = 2;
 
-// The twelve parameters in the order a host lists them.
+// The parameters a factory program does not set: each program puts them back to their
+// defaults.
+inline constexpr const char* detectorParameterIds[] { ParamID::sensitivity, ParamID::holdoff, ParamID::focus,
+                                                      ParamID::listen, ParamID::noteLow, ParamID::noteHigh };
+
+// The eighteen parameters in the order a host lists them.
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
 juce::StringArray rateChoices();
 juce::StringArray rateModChoices();
 juce::StringArray curveChoices(); // stock shape names, then "Custom" last
 juce::StringArray triggerChoices();
+juce::StringArray focusChoices();
 } // namespace velmora

@@ -48,6 +48,12 @@ VelmoraAudioProcessor::VelmoraAudioProcessor()
     rateModParam   = parameters.getRawParameterValue (ParamID::rateMod);
     swingParam     = parameters.getRawParameterValue (ParamID::swing);
     nudgeParam     = parameters.getRawParameterValue (ParamID::nudge);
+    sensitivityParam = parameters.getRawParameterValue (ParamID::sensitivity);
+    holdoffParam     = parameters.getRawParameterValue (ParamID::holdoff);
+    focusParam       = parameters.getRawParameterValue (ParamID::focus);
+    listenParam      = parameters.getRawParameterValue (ParamID::listen);
+    noteLowParam     = parameters.getRawParameterValue (ParamID::noteLow);
+    noteHighParam    = parameters.getRawParameterValue (ParamID::noteHigh);
 
     activeStockCurve = std::clamp (static_cast<int> (curveParam->load()), 0, numStockTables - 1);
     activeCurve.store (stockTables[static_cast<size_t> (activeStockCurve)].data());
@@ -173,6 +179,12 @@ ShaperSettings VelmoraAudioProcessor::readSettings() noexcept
     settings.dynamic = dynamicParam->load() > 0.5f;
     settings.trigger = triggerParam->load();
     settings.lookaheadMs = lookaheadParam->load();
+    settings.sensitivity = sensitivityParam->load();
+    settings.holdoffMs = holdoffParam->load();
+    settings.focus = focusParam->load();
+    settings.listen = listenParam->load() > 0.5f;
+    settings.noteLow = noteLowParam->load();
+    settings.noteHigh = noteHighParam->load();
     return settings;
 }
 
@@ -339,6 +351,9 @@ void VelmoraAudioProcessor::setCurrentProgram (int index)
     for (const auto& [id, value] : values)
         if (auto* parameter = parameters.getParameter (id))
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    for (const auto* id : detectorParameterIds)
+        if (auto* parameter = parameters.getParameter (id))
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
 }
 
 juce::File VelmoraAudioProcessor::getUserShapesFile()

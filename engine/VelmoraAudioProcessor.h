@@ -124,6 +124,12 @@ private:
     std::atomic<float>* rateModParam   = nullptr;
     std::atomic<float>* swingParam     = nullptr;
     std::atomic<float>* nudgeParam     = nullptr;
+    std::atomic<float>* sensitivityParam = nullptr;
+    std::atomic<float>* holdoffParam     = nullptr;
+    std::atomic<float>* focusParam       = nullptr;
+    std::atomic<float>* listenParam      = nullptr;
+    std::atomic<float>* noteLowParam     = nullptr;
+    std::atomic<float>* noteHighParam    = nullptr;
 
     // Curves: the stock tables never change after construction; custom curves arrive
     // through the exchange.

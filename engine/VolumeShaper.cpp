@@ -14,7 +14,11 @@ void VolumeShaper::prepare (double sampleRate, int maximumBlockSize, int numChan
     captureHigh.assign (gainBuffer.size(), 0.0f);
     for (auto& channel : delayedMain)
         channel.assign (gainBuffer.size(), 0.0f);
+    for (auto& channel : heardDetector)
+        channel.assign (gainBuffer.size(), 0.0f);
     lookahead.prepare (clock.sampleRate, numChannels);
+    listenDelay.prepare (clock.sampleRate, 2); // a main bus has two channels at most
+    focus.prepare (clock.sampleRate);
     reset();
 }
 
@@ -24,6 +28,8 @@ void VolumeShaper::reset() noexcept
     triggers.prepare (clock.sampleRate);
     gainStage.prepare (clock.sampleRate);
     lookahead.clear();
+    focus.clear();
+    listenDelay.clear();
     liveCapture.prepare();
     lastBlockStart.reset();
 }
@@ -38,15 +44,18 @@ void VolumeShaper::process (const ShaperBuses& buses, const juce::MidiBuffer& mi
     // Block start.
     const BlockStartInputs blockStart { settings.rate, settings.rateMod, settings.swing, settings.nudge, settings.mix,
                                         settings.depth, settings.smooth, settings.band, settings.lookaheadMs,
-                                        settings.curveIsStepGate };
+                                        settings.sensitivity, settings.holdoffMs, settings.curveIsStepGate };
     if (blockStart != lastBlockStart)
     {
         clock.setRate (settings.rate, settings.rateMod, settings.swing, settings.nudge);
         gainStage.setAmounts (settings.mix, settings.depth, settings.smooth, settings.curveIsStepGate);
         gainStage.setBand (settings.band);
+        triggers.setDetector (settings.sensitivity, settings.holdoffMs, clock.sampleRate);
         lookahead.lookaheadSamples = lookahead.samplesFor (settings.lookaheadMs, clock.sampleRate);
         lastBlockStart = blockStart;
     }
+    triggers.setNoteRange (settings.noteLow, settings.noteHigh);
+    focus.setBand (settings.focus);
 
     if (triggers.updateMode (settings.trigger))
         clock.cycleIdle = true;
@@ -60,6 +69,8 @@ void VolumeShaper::process (const ShaperBuses& buses, const juce::MidiBuffer& mi
         captureLow.resize (static_cast<size_t> (numSamples));
         captureHigh.resize (static_cast<size_t> (numSamples));
         for (auto& channel : delayedMain)
+            channel.resize (static_cast<size_t> (numSamples));
+        for (auto& channel : heardDetector)
             channel.resize (static_cast<size_t> (numSamples));
     }
 
@@ -80,11 +91,34 @@ void VolumeShaper::process (const ShaperBuses& buses, const juce::MidiBuffer& mi
         lookahead.advance (numSamples);
     }
 
-    // The detector listens to the sidechain when there is one, else to the main input.
+    // The detector listens to the sidechain when there is one, else to the main input, through
+    // the focus filter when it has one. Listening needs what the detector hears after the output
+    // has replaced the main input, so then it is kept aside even without a filter.
     const float* const* detector = buses.numSidechain > 0 ? buses.sidechain.data() : mainChannels;
     const int numDetector = buses.numSidechain > 0 ? buses.numSidechain : numMain;
-    const BlockGainInput input { detector[0], numDetector > 1 ? detector[1] : detector[0], numSamples, settings.curve,
-                                 settings.dynamic, midi };
+    const float* detectorLeft = numDetector > 0 ? detector[0] : nullptr;
+    const float* detectorRight = numDetector > 1 ? detector[1] : detectorLeft;
+    const bool listen = settings.listen && numDetector > 0 && numMain > 0;
+    if (listen && ! listening)
+        listenDelay.clear(); // nothing from an earlier listen
+    listening = listen;
+    if (numDetector > 0 && (focus.isActive() || listen))
+    {
+        float* heardLeft = heardDetector[0].data();
+        float* heardRight = heardDetector[1].data();
+        if (focus.isActive())
+        {
+            focus.process (detectorLeft, detectorRight, heardLeft, heardRight, numSamples);
+        }
+        else
+        {
+            std::copy_n (detectorLeft, numSamples, heardLeft);
+            std::copy_n (detectorRight, numSamples, heardRight);
+        }
+        detectorLeft = heardLeft;
+        detectorRight = heardRight;
+    }
+    const BlockGainInput input { detectorLeft, detectorRight, numSamples, settings.curve, settings.dynamic, midi };
     // The display records the undelayed input with the gains the output gives each band.
     BlockCapture capture { mainChannels[0], numMain > 1 ? mainChannels[1] : nullptr, captureBins.data(),
                            captureLow.data(), captureHigh.data(), liveCapture.displayLowpassState };
@@ -94,13 +128,44 @@ void VolumeShaper::process (const ShaperBuses& buses, const juce::MidiBuffer& mi
     const BlockSplitOutput split { outputSources[0], numMain > 1 ? outputSources[1] : nullptr, mainChannels[0],
                                    mainChannels[1] };
     computeBlockGains (input, { clock, triggers, gainStage }, gainScratch,
-                       { gainBuffer.data(), capturing ? &capture : nullptr, splitOutput ? &split : nullptr });
+                       { gainBuffer.data(), capturing ? &capture : nullptr, splitOutput ? &split : nullptr, &blockTriggers });
     if (capturing)
+    {
         liveCapture.recordBlock (captureLow.data(), captureHigh.data(), gainBuffer.data(), captureBins.data(), numSamples,
                                  gainStage.highShare, capture.lowpass);
+        // Only AUDIO mode compares the detector with a threshold.
+        liveCapture.recordDetector (capture.detectorPeak, triggers.triggerMode == triggerAudio ? triggers.threshold() : 0.0f,
+                                    blockTriggers.count);
+    }
     if (! splitOutput)
         GainStage::applyWholeGains (mainChannels, outputSources, numMain, gainBuffer.data(), numSamples);
+    if (listen)
+        replaceWithDetector (mainChannels, numMain, numDetector > 1, numSamples);
 
     liveCapture.endBlock (gainStage.smoothedGain, clock.displayPhaseAtBlockEnd (triggers.triggerMode));
+}
+
+void VolumeShaper::replaceWithDetector (float* const* mainChannels, int numMain, bool stereoDetector, int numSamples) noexcept
+{
+    // A mono bus hears both detector channels, averaged.
+    float* heard[2] { heardDetector[0].data(), heardDetector[1].data() };
+    if (numMain == 1 && stereoDetector)
+    {
+        juce::FloatVectorOperations::add (heard[0], heard[1], numSamples);
+        juce::FloatVectorOperations::multiply (heard[0], 0.5f, numSamples);
+    }
+
+    // As late as the processed audio would be, so the latency the host compensates stays true
+    // and what is heard lines up with the rest of the mix.
+    listenDelay.lookaheadSamples = lookahead.lookaheadSamples;
+    for (int c = 0; c < numMain; ++c)
+    {
+        if (listenDelay.isActive())
+            listenDelay.delayChannel (heard[c], mainChannels[c], c, numSamples);
+        else
+            std::copy_n (heard[c], numSamples, mainChannels[c]);
+    }
+    if (listenDelay.isActive())
+        listenDelay.advance (numSamples);
 }
 } // namespace velmora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/BlockGains.h"
+#include "engine/DetectorFocus.h"
 #include "engine/GainStage.h"
 #include "engine/LiveCapture.h"
 #include "engine/LookaheadDelay.h"
@@ -32,6 +33,12 @@ struct ShaperSettings
     bool dynamic = false;
     float trigger = 0.0f;
     float lookaheadMs = 0.0f;
+    float sensitivity = 50.0f;      // percent
+    float holdoffMs = 50.0f;
+    float focus = 0.0f;             // DetectorFocus::Band
+    bool listen = false;            // the output is what the detector hears
+    float noteLow = 0.0f;
+    float noteHigh = 127.0f;
 };
 
 // One block's audio: the main channels, processed in place, and the sidechain's, each up to
@@ -70,29 +77,37 @@ public:
     // Every sample's gain in the last block.
     const std::vector<float>& getGainBuffer() const noexcept { return gainBuffer; }
 
+    // Where the last block's triggers restarted the one-shot.
+    const BlockTriggers& getBlockTriggers() const noexcept { return blockTriggers; }
+
     // The stages, as the last block left them.
     const RhythmClock& getClock() const noexcept { return clock; }
     const Triggers& getTriggers() const noexcept { return triggers; }
     const GainStage& getGainStage() const noexcept { return gainStage; }
     const LookaheadDelay& getLookahead() const noexcept { return lookahead; }
+    const DetectorFocus& getDetectorFocus() const noexcept { return focus; }
 
     // What the window is shown, and its switch.
     LiveCapture& getLiveCapture() noexcept { return liveCapture; }
     const LiveCapture& getLiveCapture() const noexcept { return liveCapture; }
 
 private:
+    // Listen: the main outputs carry what the detector heard (kept in heardDetector) instead of
+    // the audio.
+    void replaceWithDetector (float* const* mainChannels, int numMain, bool stereoDetector, int numSamples) noexcept;
+
     // What the block-start settings were last worked out from; they are worked out again only
     // when one moves (or after a preparation or reset).
     struct BlockStartInputs
     {
-        float rate, rateMod, swing, nudge, mix, depth, smooth, band, lookaheadMs;
+        float rate, rateMod, swing, nudge, mix, depth, smooth, band, lookaheadMs, sensitivity, holdoffMs;
         bool curveIsStepGate;
 
         bool operator== (const BlockStartInputs& o) const noexcept
         {
             return rate == o.rate && rateMod == o.rateMod && swing == o.swing && nudge == o.nudge && mix == o.mix
                    && depth == o.depth && smooth == o.smooth && band == o.band && lookaheadMs == o.lookaheadMs
-                   && curveIsStepGate == o.curveIsStepGate;
+                   && sensitivity == o.sensitivity && holdoffMs == o.holdoffMs && curveIsStepGate == o.curveIsStepGate;
         }
         bool operator!= (const BlockStartInputs& o) const noexcept { return ! (*this == o); }
     };
@@ -102,12 +117,18 @@ private:
     Triggers triggers;
     GainStage gainStage;
     LookaheadDelay lookahead;
+    DetectorFocus focus;
+    LookaheadDelay listenDelay;                    // Listen: the detector's signal, as late as the audio
+    bool listening = false;
     LiveCapture liveCapture;
+    BlockTriggers blockTriggers;
 
     std::vector<float> gainBuffer;                 // the gain of every sample of the block
     BlockGainScratch gainScratch;                  // the gain computation's working values
     std::vector<unsigned char> captureBins;        // the display bin of every sample
     std::vector<float> captureLow, captureHigh;    // and its band split's magnitudes
     std::array<std::vector<float>, 2> delayedMain; // the main channels out of the lookahead
+    std::array<std::vector<float>, 2> heardDetector; // the detector's channels through the focus
+                                                     // filter, or kept as they came for Listen
 };
 } // namespace velmora

@@ -22,15 +22,26 @@ GainPlot::GainPlot (juce::int64 total, int w, int h)
       height (h),
       low (static_cast<size_t> (w), 1.0f),
       high (static_cast<size_t> (w), 0.0f),
-      last (static_cast<size_t> (w), 1.0f)
+      last (static_cast<size_t> (w), 1.0f),
+      triggered (static_cast<size_t> (w), false)
 {
+}
+
+size_t GainPlot::columnOf (juce::int64 sample) const
+{
+    return static_cast<size_t> (std::clamp<juce::int64> (sample * width / totalSamples, 0, width - 1));
+}
+
+void GainPlot::addTrigger (juce::int64 sample)
+{
+    triggered[columnOf (sample)] = true;
 }
 
 void GainPlot::add (juce::int64 firstSample, const float* gains, int numSamples)
 {
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto column = static_cast<size_t> (std::clamp<juce::int64> ((firstSample + i) * width / totalSamples, 0, width - 1));
+        const auto column = columnOf (firstSample + i);
         low[column] = std::min (low[column], gains[i]);
         high[column] = std::max (high[column], gains[i]);
         last[column] = gains[i];
@@ -92,6 +103,13 @@ juce::Image GainPlot::draw (const Transport& transport, double sampleRate) const
         const auto [lo, hi] = spans[static_cast<size_t> (x)];
         g.fillRect (static_cast<float> (x), yFor (hi) - 1.0f, 1.0f, yFor (lo) - yFor (hi) + 2.0f);
     }
+
+    // Triggers over everything, in the top margin and just below it, where the trace of an
+    // undisturbed gain runs: a tick is never hidden.
+    g.setColour (juce::Colour (triggerColour));
+    for (int x = 0; x < width; ++x)
+        if (triggered[static_cast<size_t> (x)])
+            g.fillRect (x, 0, 2, triggerTickHeight);
     return image;
 }
 } // namespace velmora::render

@@ -19,12 +19,22 @@ public:
     // Gains in render order; firstSample counts from the start of the output.
     void add (juce::int64 firstSample, const float* gains, int numSamples);
 
-    // Gain 0 at the bottom, 1 at the top; beat lines, stronger at bars, while the transport plays.
+    // A trigger (a restart of the one-shot) at this sample of the output.
+    void addTrigger (juce::int64 sample);
+
+    // Gain 0 at the bottom, 1 at the top; beat lines, stronger at bars, while the transport
+    // plays; a tick at the top of each column that holds a trigger.
     juce::Image draw (const Transport& transport, double sampleRate) const;
 
+    static constexpr juce::uint32 triggerColour = 0xffffa040;
+    static constexpr int triggerTickHeight = 12;
+
 private:
+    size_t columnOf (juce::int64 sample) const;
+
     juce::int64 totalSamples;
     int width, height;
     std::vector<float> low, high, last; // per column; low > high while a column is empty
+    std::vector<bool> triggered;        // per column
 };
 } // namespace velmora::render

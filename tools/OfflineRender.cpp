@@ -83,6 +83,16 @@ int renderOffline (VelmoraAudioProcessor& processor, const RenderSources& source
         if (latency < 0)
             latency = processor.getLatencySamples();
 
+        // A trigger starts the duck at its sample's gain, which the output carries `latency`
+        // samples later: in input time it lies where that gain does.
+        if (sinks.trigger)
+        {
+            const auto& fired = processor.getShaper().getBlockTriggers();
+            for (int k = 0; k < std::min (fired.count, fired.capacity); ++k)
+                if (const juce::int64 at = processed + fired.offsets[k] - latency; at >= 0 && at < length)
+                    sinks.trigger (at);
+        }
+
         // This block's part of the output, in input time.
         const juce::int64 first = std::max (written, processed - latency);
         const juce::int64 end = std::min (length, processed + blockSize - latency);

@@ -113,7 +113,7 @@ juce::String describeParameters (juce::AudioProcessor& processor)
             defaultText = formatNumber (defaultValue);
         }
 
-        table << "  " << parameter->getParameterID().paddedRight (' ', 11) << values << " (default " << defaultText << ")\n";
+        table << "  " << parameter->getParameterID().paddedRight (' ', 13) << values << " (default " << defaultText << ")\n";
     }
     return table;
 }

@@ -155,7 +155,10 @@ int run (const juce::StringArray& args)
     RenderSinks sinks;
     sinks.audio = [&output] (const juce::AudioBuffer<float>& audio, int start, int count) { output.write (audio, start, count); };
     if (plot)
+    {
         sinks.gains = [&plot] (juce::int64 first, const float* gains, int count) { plot->add (first, gains, count); };
+        sinks.trigger = [&plot] (juce::int64 sample) { plot->addTrigger (sample); };
+    }
     if (! options.quiet && seconds >= progressMinimumSeconds)
         sinks.progress = [] (int percent) { std::cerr << "velmora-render: " << percent << " %" << std::endl; };
 

@@ -1,15 +1,18 @@
 // libFuzzer target: arbitrary bytes as the state blob a host hands back to
 // setStateInformation. Besides crashes and sanitizer reports, it holds the restore to
-// four promises:
+// five promises:
 //   - a blob that is not a well-formed state changes nothing: no parameter, no custom curve,
 //     not the window's size;
 //   - an accepted blob leaves every parameter finite and within its range;
 //   - the next save records the window's size only as whole numbers within its limits;
 //   - what an accepted blob restored survives a save and a restore into a new instance
-//     exactly: every parameter bit for bit, the custom curve record and the window's size.
+//     exactly: every parameter bit for bit, the custom curve record and the window's size;
+//   - a parameter the blob does not hold (as the detector's are missing from projects saved
+//     before them) is restored at its default.
 //
 //   velmora_state_fuzzer --write-seeds DIR   writes the seed blobs of corpus/state to DIR
 #include "engine/FactoryPrograms.h"
+#include "engine/Parameters.h"
 #include "engine/StatePersistence.h"
 #include "engine/VelmoraAudioProcessor.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -151,6 +154,27 @@ void writeSeeds (const juce::File& dir)
         state.getParameter (id)->setValueNotifyingHost (normalised);
     write ("smooth-curve.bin", saveState (smooth));
 
+    // The detector's controls away from their defaults, and a project from before they
+    // existed (the same state with only the first twelve parameters), which opens at their
+    // defaults.
+    VelmoraAudioProcessor detector;
+    auto& detectorState = detector.getParameterState();
+    const std::pair<const char*, float> detectorSettings[] { { "trigger", 1.0f }, { "sensitivity", 0.83f }, { "holdoff", 0.1f },
+                                                             { "focus", 1.0f }, { "listen", 1.0f }, { "notelow", 0.3f },
+                                                             { "notehigh", 0.2f } };
+    for (const auto& [id, normalised] : detectorSettings)
+        detectorState.getParameter (id)->setValueNotifyingHost (normalised);
+    const auto withDetector = saveState (detector);
+    write ("detector.bin", withDetector);
+
+    auto twelve = juce::AudioProcessor::getXmlFromBinary (withDetector.getData(), static_cast<int> (withDetector.getSize()));
+    for (const auto* id : velmora::detectorParameterIds)
+        if (auto* element = twelve->getChildByAttribute ("id", id))
+            twelve->removeChildElement (element, true);
+    juce::MemoryBlock beforeDetector;
+    juce::AudioProcessor::copyXmlToBinary (*twelve, beforeDetector);
+    write ("before-detector.bin", beforeDetector);
+
     // The same state under another root tag, which a restore accepts.
     auto xml = juce::AudioProcessor::getXmlFromBinary (gate.getData(), static_cast<int> (gate.getSize()));
     xml->setTagName ("VELMORA_STATE");
@@ -198,6 +222,14 @@ void checkRestore (const uint8_t* data, size_t size)
         return;
     }
 
+    const auto xml = velmora::StatePersistence::readBlob (data, static_cast<int> (std::min (size, static_cast<size_t> (1) << 30)));
+    const auto named = [&xml] (const juce::String& id)
+    {
+        for (const auto* child : xml->getChildIterator())
+            if (child->getStringAttribute ("id") == id)
+                return true;
+        return false;
+    };
     for (auto* parameter : processor->getParameters())
     {
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
@@ -207,6 +239,10 @@ void checkRestore (const uint8_t* data, size_t size)
             if (! std::isfinite (value) || value < range.start || value > range.end)
                 fail ("restored parameter '" + ranged->paramID + "' is " + juce::String (value, 9)
                       + ", outside [" + juce::String (range.start) + ", " + juce::String (range.end) + "]");
+            if (const float defaultValue = ranged->convertFrom0to1 (ranged->getDefaultValue());
+                ! named (ranged->paramID) && value != defaultValue)
+                fail ("parameter '" + ranged->paramID + "', which the blob does not name, is " + juce::String (value, 9)
+                      + " instead of its default " + juce::String (defaultValue, 9));
         }
     }
 

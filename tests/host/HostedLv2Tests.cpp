@@ -94,8 +94,8 @@ TEST_F (HostedLv2, ValidatorsFirstBlockWithTheDefaultLayout)
     plugin->releaseResources();
 }
 
-// The twelve parameters are control ports, so the host can automate them, with their names,
-// their choices and the lookahead's range in milliseconds.
+// The parameters are control ports, so the host can automate them, with their names, their
+// choices and the lookahead's range in milliseconds.
 TEST_F (HostedLv2, ParametersAreAutomatable)
 {
     auto plugin = loadBundle (format, lv2Bundle.getFullPathName(), 48000.0, 512);
@@ -106,6 +106,8 @@ TEST_F (HostedLv2, ParametersAreAutomatable)
         { "Mix", nullptr }, { "Depth", nullptr }, { "Smooth", nullptr }, { "Rate", "1/4" },
         { "Rate Mod", "Straight" }, { "Swing", nullptr }, { "Nudge", nullptr }, { "Curve", "Classic" },
         { "Band", nullptr }, { "Dynamic Mode", nullptr }, { "Trigger", "SYNC" }, { "Lookahead", nullptr },
+        { "Sensitivity", nullptr }, { "Hold-off", nullptr }, { "Detector Focus", "Full" }, { "Listen", nullptr },
+        { "Note Low", nullptr }, { "Note High", nullptr },
     };
     for (const auto& e : expected)
     {

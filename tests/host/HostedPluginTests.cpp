@@ -86,12 +86,16 @@ TEST_F (HostedVelmora, ParameterList)
         { "Nudge", 0, 0.5f, nullptr },      { "Curve", 7, 0.0f, "Classic" },
         { "Band", 0, 1.0f, nullptr },       { "Dynamic Mode", 2, 0.0f, nullptr },
         { "Trigger", 3, 0.0f, "SYNC" },     { "Lookahead", 0, 0.0f, nullptr },
+        { "Sensitivity", 0, 0.5f, nullptr }, { "Hold-off", 0, 45.0f / 495.0f, nullptr },
+        { "Detector Focus", 3, 0.0f, "Full" }, { "Listen", 2, 0.0f, nullptr },
+        { "Note Low", 0, 0.0f, "0" },       { "Note High", 0, 1.0f, "127" },
     };
+    constexpr int ours = static_cast<int> (std::size (expected));
 
     const auto& params = plugin->getParameters();
     // The wrapper may append parameters of its own (bypass); ours come first, in order.
-    ASSERT_GE (params.size(), 12);
-    for (int i = 0; i < 12; ++i)
+    ASSERT_GE (params.size(), ours);
+    for (int i = 0; i < ours; ++i)
     {
         const auto& e = expected[i];
         SCOPED_TRACE (e.name);
@@ -116,9 +120,9 @@ TEST_F (HostedVelmora, ParameterList)
     EXPECT_EQ (curve->getText (1.0f, 100), "Custom");
 
     // No MIDI-CC stand-ins: only the wrapper's bypass switch and program selector follow.
-    for (int i = 12; i < params.size(); ++i)
+    for (int i = ours; i < params.size(); ++i)
         EXPECT_TRUE (params[i]->getName (100) == "Bypass" || params[i]->getName (100) == "Program") << params[i]->getName (100);
-    EXPECT_LE (params.size(), 14);
+    EXPECT_LE (params.size(), ours + 2);
 }
 
 TEST_F (HostedVelmora, BusLayouts)

@@ -1,7 +1,7 @@
 // The built velmora.vst3 and velmora.lv2, loaded through JUCE's hosting, driven the way
 // hostile hosts drive plug-ins: every sample rate from 8 kHz to 384 kHz, blocks of 0 to 8192
 // samples whose length changes every block (now and then past the prepared size), prepared
-// again mid-stream, buses switched between preparations, all twelve parameters automated on
+// again mid-stream, buses switched between preparations, every parameter automated on
 // every block, a transport that jumps, loops, stops and changes tempo and meter, state saved
 // on the host's thread while audio runs and restored between blocks. Every output sample
 // must be finite; afterwards the same instance, prepared afresh, must render bit for bit what

@@ -98,7 +98,7 @@ public:
     }
 };
 
-// The twelve parameters as a host automates them, normalised: each block every one is
+// The parameters as a host automates them, normalised: each block every one is
 // set, now to its ends, now jumping across the whole range, now at random.
 inline float automatedValue (juce::Random& random, float previous)
 {

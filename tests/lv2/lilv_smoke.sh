@@ -34,6 +34,42 @@ not_floats=$(grep -ho 'pset:value [^ ;]*' "$bundle"/*.ttl | grep -Ev 'pset:value
 [[ -z $not_floats ]] || { echo "preset port values that are not floats:"; echo "$not_floats" | sort | uniq -c; exit 1; }
 echo "every preset port value in the bundle is a float"
 
+# Hosts keep a project's and a preset's control values by port index: every parameter keeps
+# its port, and parameters added later come after all the others.
+expected_ports="0 audio_in_1
+1 audio_in_2
+2 audio_in_3
+3 audio_in_4
+4 audio_out_1
+5 audio_out_2
+6 in
+7 out
+8 latency
+9 freeWheeling
+10 enabled
+11 time
+12 mix
+13 depth
+14 smooth
+15 rate
+16 ratemod
+17 swing
+18 nudge
+19 curve
+20 band
+21 dynamic
+22 trigger
+23 lookahead
+24 sensitivity
+25 holdoff
+26 focus
+27 listen
+28 notelow
+29 notehigh"
+ports=$(awk '/^\tPort [0-9]+:/ { port = $2; sub(":", "", port) } /^\t\tSymbol:/ { print port, $2 }' "$info")
+[[ $ports == "$expected_ports" ]] || { echo "port indices moved:"; diff <(echo "$expected_ports") <(echo "$ports"); exit 1; }
+echo "every port at its index, the detector's controls after the first twelve"
+
 # lv2apply cannot feed the MIDI/transport atom port that velmora needs, so a small lilv
 # host of our own runs the audio.
 "$host" smoke "$uri"

@@ -125,6 +125,7 @@ struct Render
     std::vector<std::vector<float>> output; // main channels, after processing
     std::vector<float> gain;                // every sample's gain, from the shaper's gain buffer
     std::vector<BlockRecord> blocks;
+    std::vector<int64_t> triggers;          // absolute index of every trigger the blocks listed
 };
 
 class ProcessorHarness
@@ -245,6 +246,10 @@ public:
             for (int c = 0; c < mainChannels; ++c)
                 for (int i = 0; i < n; ++i)
                     r.output[static_cast<size_t> (c)].push_back (buffer.getSample (c, i));
+
+            const auto& fired = processor.getShaper().getBlockTriggers();
+            for (int k = 0; k < std::min (fired.count, fired.capacity); ++k)
+                r.triggers.push_back (start + fired.offsets[k]);
 
             auto& capture = processor.getShaper().getLiveCapture();
             r.blocks.push_back ({ start, position, capture.publishedGain.load(), capture.publishedPhase.load(),

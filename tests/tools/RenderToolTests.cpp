@@ -258,6 +258,43 @@ TEST_F (RenderTool, DemoWritesTheProcessedAndDryLoopsAndTheGainPicture)
     EXPECT_EQ (picture.getHeight(), 400);
 }
 
+// The gain picture marks every trigger with an orange tick at its top: the demo's kick on
+// every beat (half a second, 200 columns apart) fires once per kick with a hold-off longer than
+// the kick; a focus on the highs hears no kick, and SYNC has no triggers.
+TEST_F (RenderTool, GainPictureMarksEachTrigger)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> settings;
+        std::vector<int> tickColumns;
+    };
+    const Case cases[] {
+        { "sync", {}, {} },
+        { "kicks", { "--set", "trigger=AUDIO", "--set", "holdoff=120" }, { 0, 200, 400, 600, 800, 1000, 1200, 1400 } },
+        { "highs", { "--set", "trigger=AUDIO", "--set", "focus=Highs", "--set", "holdoff=120" }, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto picture = juce::String (c.name) + ".png";
+        std::vector<const char*> args { "-q", "--length", "4", "-o", "@out.wav", "--gain-png" };
+        const auto picturePath = file (picture).getFullPathName();
+        args.push_back (picturePath.toRawUTF8());
+        args.insert (args.end(), c.settings.begin(), c.settings.end());
+        const auto result = run (args);
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+
+        const auto image = juce::ImageFileFormat::loadFrom (file (picture));
+        ASSERT_TRUE (image.isValid());
+        std::vector<int> ticks; // the first column of each run of tick columns
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, 2).getARGB() == 0xffffa040 && (x == 0 || image.getPixelAt (x - 1, 2).getARGB() != 0xffffa040))
+                ticks.push_back (x);
+        EXPECT_EQ (ticks, c.tickColumns);
+    }
+}
+
 TEST_F (RenderTool, ChoicesByLabelAndByIndexRenderAlike)
 {
     ASSERT_EQ (run ({ "-q", "--length", "1", "-o", "@label.wav", "--set", "curve=Drop", "--set", "rate=1/8" }).exitCode, 0);

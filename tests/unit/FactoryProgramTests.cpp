@@ -75,7 +75,8 @@ TEST (FactoryPrograms, EachProgramSetsItsValuesWithHostNotification)
         SCOPED_TRACE (c.program);
         VelmoraAudioProcessor p;
         // Start away from every program's values so each one has to move.
-        for (const auto* id : { "mix", "depth", "smooth", "band", "swing", "nudge", "lookahead", "rate", "curve", "trigger", "ratemod", "dynamic" })
+        for (const auto* id : { "mix", "depth", "smooth", "band", "swing", "nudge", "lookahead", "rate", "curve", "trigger",
+                                "ratemod", "dynamic", "sensitivity", "holdoff", "focus", "listen", "notelow", "notehigh" })
             p.getParameterState().getParameter (id)->setValueNotifyingHost (0.77f);
 
         ParameterChangeCounter counter;
@@ -84,7 +85,7 @@ TEST (FactoryPrograms, EachProgramSetsItsValuesWithHostNotification)
         p.removeListener (&counter);
 
         EXPECT_EQ (p.getCurrentProgram(), c.program);
-        EXPECT_EQ (counter.changes, 12);
+        EXPECT_EQ (counter.changes, 18);
         EXPECT_FLOAT_EQ (raw (p, "mix"), c.mix);
         EXPECT_FLOAT_EQ (raw (p, "depth"), c.depth);
         EXPECT_FLOAT_EQ (raw (p, "smooth"), c.smooth);
@@ -94,6 +95,10 @@ TEST (FactoryPrograms, EachProgramSetsItsValuesWithHostNotification)
         EXPECT_FLOAT_EQ (raw (p, "curve"), static_cast<float> (c.curve));
         for (const auto* id : { "swing", "lookahead", "trigger", "ratemod", "dynamic" })
             EXPECT_EQ (raw (p, id), 0.0f) << id;
+        // The detector at its defaults, and never left listening.
+        for (const auto& [id, value] : { std::pair { "sensitivity", 50.0f }, { "holdoff", 50.0f }, { "focus", 0.0f },
+                                         { "listen", 0.0f }, { "notelow", 0.0f }, { "notehigh", 127.0f } })
+            EXPECT_EQ (raw (p, id), value) << id;
     }
 }
 

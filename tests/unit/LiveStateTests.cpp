@@ -17,6 +17,8 @@ std::array<float, curvePoints> sampleCurve (const float* table, int mask)
     return velmora::sampleCycle<curvePoints> (table, mask, true);
 }
 using velmora::test::ProcessorHarness;
+using velmora::test::RenderInputs;
+using velmora::test::noteOnAt;
 using Set = juce::AudioChannelSet;
 
 // Numbers travel as the processor's floats widened to double, never rounded to other values.
@@ -63,7 +65,7 @@ TEST (LiveStateCurve, NoTableIsFlat)
         EXPECT_EQ (level, 1.0f);
 }
 
-// The seven keys in order, with their types and sizes; returns the object's properties.
+// The ten keys in order, with their types and sizes; returns the object's properties.
 const juce::NamedValueSet& expectShape (const juce::var& state)
 {
     static const juce::NamedValueSet none;
@@ -73,15 +75,18 @@ const juce::NamedValueSet& expectShape (const juce::var& state)
         return none;
 
     const auto& properties = object->getProperties();
-    const char* keys[] { "phase", "gain", "curve", "wlo", "whi", "sc", "barQuarters" };
-    EXPECT_EQ (properties.size(), 7);
-    for (int i = 0; i < std::min (7, properties.size()); ++i)
+    const char* keys[] { "phase", "gain", "curve", "wlo", "whi", "sc", "barQuarters", "det", "thr", "trig" };
+    EXPECT_EQ (properties.size(), 10);
+    for (int i = 0; i < std::min (10, properties.size()); ++i)
         EXPECT_EQ (properties.getName (i).toString(), keys[i]);
 
     EXPECT_TRUE (properties["sc"].isBool());
+    EXPECT_TRUE (properties["trig"].isInt());
     expectWidenedFloat (properties["phase"]);
     expectWidenedFloat (properties["gain"]);
     expectWidenedFloat (properties["barQuarters"]);
+    expectWidenedFloat (properties["det"]);
+    expectWidenedFloat (properties["thr"]);
     for (const auto& [key, size] : { std::pair { "curve", curvePoints }, { "wlo", 128 }, { "whi", 128 } })
     {
         const auto& values = properties[key];
@@ -103,6 +108,9 @@ TEST (LiveState, BeforeAnyAudioCarriesTheInitialValues)
     EXPECT_EQ (static_cast<double> (p["gain"]), 1.0);
     EXPECT_FALSE (static_cast<bool> (p["sc"]));
     EXPECT_EQ (static_cast<double> (p["barQuarters"]), 4.0);
+    EXPECT_EQ (static_cast<double> (p["det"]), 0.0);
+    EXPECT_EQ (static_cast<double> (p["thr"]), 0.0);
+    EXPECT_EQ (static_cast<int> (p["trig"]), 0);
     for (const char* band : { "wlo", "whi" })
         for (const auto& v : *p[band].getArray())
             EXPECT_EQ (static_cast<double> (v), 0.0) << band;
@@ -150,5 +158,58 @@ TEST (LiveState, AfterAudioReportsWhatTheProcessorPublished)
     const auto expected = sampleCurve (h.processor.getStockTables()[3].data(), velmora::curveTableMask);
     for (int i = 0; i < curvePoints; ++i)
         EXPECT_EQ (static_cast<double> (p["curve"][i]), static_cast<double> (expected[static_cast<size_t> (i)]));
+}
+
+// The detector's meter: the loudest detector level and the triggers since the last snapshot
+// (each block counted once), and the threshold in force, in every trigger mode.
+TEST (LiveState, DetectorMeterCountsEachBlockOnce)
+{
+    struct Case
+    {
+        const char* what;
+        float trigger;
+        RenderInputs inputs;
+        float det;
+        int trig;
+        bool threshold; // AUDIO mode compares with one
+    };
+    // Three clicks of 0.5 a second apart; in MIDI mode two of the three notes are in range.
+    const auto clicks = [] (int channel, int64_t n) { return n % 48000 < 4 ? (channel == 0 ? 0.5f : -0.25f) : 0.0f; };
+    const Case cases[] {
+        { "AUDIO", 2.0f, { clicks }, 0.5f, 3, true },
+        { "MIDI, notes out of range ignored", 1.0f,
+          { clicks, {}, { noteOnAt (100, 90, 1, 36), noteOnAt (48100, 90, 1, 80), noteOnAt (96100, 90, 1, 38) } }, 0.5f, 2, false },
+        { "SYNC", 0.0f, { clicks }, 0.5f, 0, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ProcessorHarness h;
+        h.set ("trigger", c.trigger);
+        h.set ("notehigh", 40.0f);
+        h.processor.getShaper().getLiveCapture().captureEnabled = true;
+        h.prepare (48000.0, 512);
+        h.render (3 * 48000, c.inputs);
+
+        const auto first = velmora::LiveState::build (h.processor);
+        EXPECT_EQ (static_cast<double> (first["det"]), static_cast<double> (c.det));
+        EXPECT_EQ (static_cast<int> (first["trig"]), c.trig);
+        const auto threshold = static_cast<double> (first["thr"]);
+        if (c.threshold)
+        {
+            const auto& triggers = h.processor.getShaper().getTriggers();
+            EXPECT_EQ (threshold, static_cast<double> (triggers.threshold()));
+            EXPECT_EQ (threshold, static_cast<double> (0.02f)) << "long after the last click: the floor";
+        }
+        else
+        {
+            EXPECT_EQ (threshold, 0.0);
+        }
+
+        const auto again = velmora::LiveState::build (h.processor);
+        EXPECT_EQ (static_cast<double> (again["det"]), 0.0) << "taken by the first snapshot";
+        EXPECT_EQ (static_cast<int> (again["trig"]), 0) << "taken by the first snapshot";
+    }
 }
 } // namespace

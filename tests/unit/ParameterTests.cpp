@@ -12,7 +12,8 @@ struct ExpectedParameter
     const char* name;
     float start, end, interval; // in the parameter's own units
     float defaultValue;
-    juce::StringArray choices;   // empty for float and bool parameters
+    juce::StringArray choices;   // empty for float, int and bool parameters
+    int versionHint = 1;
 };
 
 const std::vector<ExpectedParameter>& expectedParameters()
@@ -31,6 +32,12 @@ const std::vector<ExpectedParameter>& expectedParameters()
         { "dynamic",   "Dynamic Mode", 0.0f,  1.0f, 1.0f, 0.0f, {} },
         { "trigger",   "Trigger",      0.0f,  2.0f, 1.0f, 0.0f, { "SYNC", "MIDI", "AUDIO" } },
         { "lookahead", "Lookahead",    0.0f, 12.0f, 0.1f, 0.0f, {} },
+        { "sensitivity", "Sensitivity",    0.0f, 100.0f, 1.0f,  50.0f, {}, 2 },
+        { "holdoff",     "Hold-off",       5.0f, 500.0f, 1.0f,  50.0f, {}, 2 },
+        { "focus",       "Detector Focus", 0.0f,   2.0f, 1.0f,   0.0f, { "Full", "Lows", "Highs" }, 2 },
+        { "listen",      "Listen",         0.0f,   1.0f, 1.0f,   0.0f, {}, 2 },
+        { "notelow",     "Note Low",       0.0f, 127.0f, 1.0f,   0.0f, {}, 2 },
+        { "notehigh",    "Note High",      0.0f, 127.0f, 1.0f, 127.0f, {}, 2 },
     };
     return table;
 }
@@ -59,13 +66,15 @@ TEST (Parameters, HostSeesTheTableInOrder)
 
         EXPECT_EQ (p.getParameterID(), e.id);
         EXPECT_EQ (p.getName (100), e.name);
-        EXPECT_EQ (p.getVersionHint(), 1);
+        EXPECT_EQ (p.getVersionHint(), e.versionHint);
         EXPECT_FLOAT_EQ (range.start, e.start);
         EXPECT_FLOAT_EQ (range.end, e.end);
         EXPECT_FLOAT_EQ (range.interval, e.interval);
         EXPECT_FLOAT_EQ (range.skew, 1.0f);
         EXPECT_FALSE (range.symmetricSkew);
         EXPECT_FLOAT_EQ (p.convertFrom0to1 (p.getDefaultValue()), e.defaultValue);
+        // Exactly, as the processor reads it: the detector's defaults must be today's, bit for bit.
+        EXPECT_EQ (processor.getParameterState().getRawParameterValue (e.id)->load(), e.defaultValue);
         EXPECT_TRUE (p.getLabel().isEmpty());
         EXPECT_TRUE (p.isAutomatable());
         EXPECT_FALSE (p.isMetaParameter());
@@ -81,9 +90,12 @@ TEST (Parameters, HostSeesTheTableInOrder)
     }
 
     EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (&parameterAt (processor, 9)), nullptr);
+    EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (&parameterAt (processor, 15)), nullptr);
+    EXPECT_NE (dynamic_cast<juce::AudioParameterInt*> (&parameterAt (processor, 16)), nullptr);
+    EXPECT_NE (dynamic_cast<juce::AudioParameterInt*> (&parameterAt (processor, 17)), nullptr);
 }
 
-TEST (Parameters, OnlyLookaheadSnapsToSteps)
+TEST (Parameters, SteppedParametersSnap)
 {
     VelmoraAudioProcessor processor;
     auto& state = processor.getParameterState();
@@ -91,7 +103,8 @@ TEST (Parameters, OnlyLookaheadSnapsToSteps)
     struct Case { const char* id; float set; float expected; };
     for (const auto& c : { Case { "lookahead", 3.14f, 3.1f }, Case { "lookahead", 11.96f, 12.0f },
                            Case { "mix", 0.123f, 0.123f }, Case { "nudge", -0.3333f, -0.3333f },
-                           Case { "swing", 0.777f, 0.777f } })
+                           Case { "swing", 0.777f, 0.777f }, Case { "sensitivity", 62.4f, 62.0f },
+                           Case { "holdoff", 12.6f, 13.0f }, Case { "notelow", 35.7f, 36.0f } })
     {
         SCOPED_TRACE (c.id);
         auto* p = state.getParameter (c.id);
@@ -114,7 +127,10 @@ TEST (Parameters, FreshInstanceDefaults)
                            Case { "ratemod", 0.0f, "Straight" }, Case { "swing", 0.0f, nullptr },
                            Case { "nudge", 0.0f, nullptr },    Case { "curve", 0.0f, "Classic" },
                            Case { "band", 1.0f, nullptr },     Case { "dynamic", 0.0f, nullptr },
-                           Case { "trigger", 0.0f, "SYNC" },   Case { "lookahead", 0.0f, nullptr } })
+                           Case { "trigger", 0.0f, "SYNC" },   Case { "lookahead", 0.0f, nullptr },
+                           Case { "sensitivity", 50.0f, nullptr }, Case { "holdoff", 50.0f, nullptr },
+                           Case { "focus", 0.0f, "Full" },     Case { "listen", 0.0f, nullptr },
+                           Case { "notelow", 0.0f, "0" },      Case { "notehigh", 127.0f, "127" } })
     {
         SCOPED_TRACE (c.id);
         EXPECT_FLOAT_EQ (state.getRawParameterValue (c.id)->load(), c.raw);

@@ -125,6 +125,39 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
           } },
         { "all at once, MIDI", [] (ProcessorHarness& h) { everything (h, 1.0f); } },
         { "all at once, AUDIO", [] (ProcessorHarness& h) { everything (h, 2.0f); } },
+        { "AUDIO, Lows focus", [] (ProcessorHarness& h)
+          {
+              h.set ("trigger", 2.0f);
+              h.set ("focus", 1.0f);
+          } },
+        { "AUDIO, Highs focus, mono sidechain, short hold-off", [] (ProcessorHarness& h)
+          {
+              ASSERT_TRUE (h.setLayout (Set::stereo(), Set::mono()));
+              h.set ("trigger", 2.0f);
+              h.set ("focus", 2.0f);
+              h.set ("holdoff", 5.0f);
+              h.set ("sensitivity", 100.0f);
+          } },
+        { "listen, Full", [] (ProcessorHarness& h) { h.set ("listen", 1.0f); } },
+        { "listen, Lows, lookahead, mono main, stereo sidechain", [] (ProcessorHarness& h)
+          {
+              ASSERT_TRUE (h.setLayout (Set::mono(), Set::stereo()));
+              h.set ("listen", 1.0f);
+              h.set ("focus", 1.0f);
+              h.set ("lookahead", 12.0f);
+          } },
+        { "MIDI, note range", [] (ProcessorHarness& h)
+          {
+              h.set ("trigger", 1.0f);
+              h.set ("notelow", 62.0f);
+              h.set ("notehigh", 64.0f);
+          } },
+        { "all at once, AUDIO, focus, listen", [] (ProcessorHarness& h)
+          {
+              everything (h, 2.0f);
+              h.set ("focus", 2.0f);
+              h.set ("listen", 1.0f);
+          } },
     };
     const int blockSizes[] { preparedBlock, preparedBlock, 256, 1, preparedBlock - 1, 64, preparedBlock };
 
@@ -248,6 +281,10 @@ TEST (RealtimeSafety, AudioThreadStaysLockFreeWhileTheMessageThreadWorks)
             h.processor.setCurrentProgram (round / 10 % h.processor.getNumPrograms());
         h.set ("lookahead", lookaheads[round % 4]);
         h.set ("curve", 6.0f);
+        h.set ("focus", static_cast<float> (round % 3));
+        h.set ("listen", round % 4 == 1 ? 1.0f : 0.0f);
+        h.set ("sensitivity", static_cast<float> (round % 101));
+        h.set ("holdoff", static_cast<float> (5 + round % 300));
 
         juce::MemoryBlock state;
         h.processor.getStateInformation (state);

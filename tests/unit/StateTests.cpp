@@ -79,8 +79,11 @@ TEST (State, FreshInstanceBlobIsByteExact)
     // Projects saved by every version must keep loading: this layout is what hosts store.
     const char* xml = R"(<?xml version="1.0" encoding="UTF-8"?> <PARAMS>)"
                       R"(<PARAM id="band" value="1.0"/><PARAM id="curve" value="0.0"/><PARAM id="depth" value="1.0"/>)"
-                      R"(<PARAM id="dynamic" value="0.0"/><PARAM id="lookahead" value="0.0"/><PARAM id="mix" value="1.0"/>)"
+                      R"(<PARAM id="dynamic" value="0.0"/><PARAM id="focus" value="0.0"/><PARAM id="holdoff" value="50.0"/>)"
+                      R"(<PARAM id="listen" value="0.0"/><PARAM id="lookahead" value="0.0"/><PARAM id="mix" value="1.0"/>)"
+                      R"(<PARAM id="notehigh" value="127.0"/><PARAM id="notelow" value="0.0"/>)"
                       R"(<PARAM id="nudge" value="0.0"/><PARAM id="rate" value="2.0"/><PARAM id="ratemod" value="0.0"/>)"
+                      R"(<PARAM id="sensitivity" value="50.0"/>)"
                       R"(<PARAM id="smooth" value="0.2000000029802322"/><PARAM id="swing" value="0.0"/>)"
                       R"(<PARAM id="trigger" value="0.0"/></PARAMS>)";
     juce::MemoryBlock expected;
@@ -104,7 +107,7 @@ TEST (State, SaveHasEveryParameterAndTheCurveOnlyOnceDrawn)
     auto xml = juce::AudioProcessor::getXmlFromBinary (saveState (p).getData(), static_cast<int> (saveState (p).getSize()));
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "PARAMS");
-    EXPECT_EQ (xml->getNumChildElements(), 12);
+    EXPECT_EQ (xml->getNumChildElements(), 18);
     EXPECT_FALSE (xml->hasAttribute ("customCurve"));
 
     p.setCustomCurve (stepGate(), options ("step"));
@@ -120,7 +123,9 @@ TEST (State, RoundTripRestoresParametersAndTheGate)
     const std::pair<const char*, float> settings[] { { "mix", 0.3f }, { "depth", 0.8f }, { "smooth", 0.55f },
                                                      { "rate", 4.0f }, { "ratemod", 2.0f }, { "swing", 0.25f },
                                                      { "nudge", -0.125f }, { "band", 0.4f }, { "dynamic", 1.0f },
-                                                     { "trigger", 2.0f }, { "lookahead", 7.3f } };
+                                                     { "trigger", 2.0f }, { "lookahead", 7.3f }, { "sensitivity", 83.0f },
+                                                     { "holdoff", 12.0f }, { "focus", 2.0f }, { "listen", 1.0f },
+                                                     { "notelow", 36.0f }, { "notehigh", 38.0f } };
     for (const auto& [id, value] : settings)
         setParameter (source, id, value);
     source.setCustomCurve (stepGate(), options ("step"));
@@ -136,6 +141,30 @@ TEST (State, RoundTripRestoresParametersAndTheGate)
     EXPECT_EQ (juce::JSON::toString (restored.getCustomCurve()), juce::JSON::toString (source.getCustomCurve()));
     EXPECT_EQ (playedCustomTable (restored), gate);
     EXPECT_EQ (restored.getCurrentProgram(), 2); // programs are not part of the state
+}
+
+// A project saved before the detector had controls holds only the first twelve: it opens
+// with every one of them as saved and the detector's at their defaults, whatever they were.
+TEST (State, ProjectFromBeforeTheDetectorControlsOpensAtTheirDefaults)
+{
+    const char* saved = R"(<?xml version="1.0" encoding="UTF-8"?> <PARAMS>)"
+                        R"(<PARAM id="band" value="0.5"/><PARAM id="curve" value="2.0"/><PARAM id="depth" value="0.75"/>)"
+                        R"(<PARAM id="dynamic" value="1.0"/><PARAM id="lookahead" value="3.0"/><PARAM id="mix" value="1.0"/>)"
+                        R"(<PARAM id="nudge" value="0.0"/><PARAM id="rate" value="1.0"/><PARAM id="ratemod" value="0.0"/>)"
+                        R"(<PARAM id="smooth" value="0.2000000029802322"/><PARAM id="swing" value="0.0"/>)"
+                        R"(<PARAM id="trigger" value="2.0"/></PARAMS>)";
+    VelmoraAudioProcessor p;
+    for (const auto& [id, value] : { std::pair { "sensitivity", 90.0f }, { "holdoff", 300.0f }, { "focus", 1.0f },
+                                     { "listen", 1.0f }, { "notelow", 60.0f }, { "notehigh", 61.0f } })
+        setParameter (p, id, value);
+    restore (p, wrap (saved));
+
+    const auto values = parameterValues (p);
+    for (const auto& [id, value] : { std::pair { "band", 0.5f }, { "curve", 2.0f }, { "depth", 0.75f }, { "dynamic", 1.0f },
+                                     { "lookahead", 3.0f }, { "rate", 1.0f }, { "trigger", 2.0f }, { "sensitivity", 50.0f },
+                                     { "holdoff", 50.0f }, { "focus", 0.0f }, { "listen", 0.0f }, { "notelow", 0.0f },
+                                     { "notehigh", 127.0f } })
+        EXPECT_EQ (values.at (id), value) << id;
 }
 
 TEST (State, RestoringWithoutACurveKeepsTheOnePlaying)
