@@ -412,6 +412,21 @@ TEST (EditorWindow, ScreenshotsAtTheDefaultAndLargestSizes)
         onMessageThread ([&] { bounds = window.editor->getScreenBounds(); });
         EXPECT_TRUE (velmora::test::screenshot (file, bounds)) << file.getFullPathName();
     }
+    // The controls past the first picture, as WebKitGTK draws them: the left panel's trigger
+    // page and the curve tools with snapping on, at both sizes.
+    window.evaluate ("document.getElementById('moreBtn').click();"
+                     "document.querySelector('#faceTabs [data-tab=trigger]').click();"
+                     "document.getElementById('curveTools').classList.add('held');"
+                     "document.getElementById('snapBtn').click(); true");
+    for (const auto& [width, height] : { std::pair { 960, 464 }, { 1600, 780 } })
+    {
+        onMessageThread ([&, w = width, h = height] { window.editor->setSize (w, h); });
+        juce::Thread::sleep (1500);
+        const auto file = folder.getChildFile ("editor-" + juce::String (width) + "x" + juce::String (height) + "-controls.png");
+        juce::Rectangle<int> bounds;
+        onMessageThread ([&] { bounds = window.editor->getScreenBounds(); });
+        EXPECT_TRUE (velmora::test::screenshot (file, bounds)) << file.getFullPathName();
+    }
 }
 
 // A file of /proc, read whole: such files report no size, so the framework's file reading,
