@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <csignal>
 #include <fstream>
 #include <iterator>
@@ -194,6 +195,29 @@ TEST (EditorWindow, PageAndHostMoveDepthSmoothAndLookahead)
     }
 }
 
+// xdotool steps that move the pointer to curve point (x, level) of the display and wait a
+// moment, or nothing when the page cannot say where its display is. The window sits at the
+// screen's corner and the page fills it, so the page's client coordinates are the screen's;
+// the drawing maps x 0..1 to 26..834 and levels 0..1 to 286..24 of its 860 x 300 view box.
+std::function<juce::StringArray (double, double)> displayPointer (OpenWindow& window)
+{
+    const auto rectText = window.evaluate ("JSON.stringify(document.querySelector('.display svg').getBoundingClientRect())");
+    if (! rectText.has_value())
+        return {};
+    const auto rect = juce::JSON::parse (rectText->toString());
+    const auto left = static_cast<double> (rect["left"]), top = static_cast<double> (rect["top"]);
+    const auto width = static_cast<double> (rect["width"]), height = static_cast<double> (rect["height"]);
+    if (! (width > 0.0 && height > 0.0))
+        return {};
+    return [=] (double x, double level)
+    {
+        return juce::StringArray { "mousemove", "--sync",
+                                   juce::String (juce::roundToInt (left + (26.0 + 808.0 * x) / 860.0 * width)),
+                                   juce::String (juce::roundToInt (top + (286.0 - 262.0 * level) / 300.0 * height)),
+                                   "sleep", "0.2" };
+    };
+}
+
 // A user's Shift-drag across the display, with real pointer and key events from the X server,
 // paints a gate that the processor then plays and keeps in the project.
 TEST (EditorWindow, ShiftDragOnTheDisplayPaintsAGateIntoTheProcessor)
@@ -209,23 +233,8 @@ TEST (EditorWindow, ShiftDragOnTheDisplayPaintsAGateIntoTheProcessor)
     ASSERT_GE (handles(), 2);
     ASSERT_EQ (window.parameterValue ("rate"), 2.0f) << "the grid below assumes 1/4 in 4/4: four towers";
 
-    const auto rectText = window.evaluate ("JSON.stringify(document.querySelector('.display svg').getBoundingClientRect())");
-    ASSERT_TRUE (rectText.has_value());
-    const auto rect = juce::JSON::parse (rectText->toString());
-    const auto left = static_cast<double> (rect["left"]), top = static_cast<double> (rect["top"]);
-    const auto width = static_cast<double> (rect["width"]), height = static_cast<double> (rect["height"]);
-    ASSERT_GT (width, 0.0);
-
-    // The window sits at the screen's corner and the page fills it, so the page's client
-    // coordinates are the screen's. The drawing maps x 0..1 to 26..834 and levels 0..1 to
-    // 286..24 of its 860 x 300 view box.
-    const auto at = [&] (double x, double level)
-    {
-        return juce::StringArray { "mousemove", "--sync",
-                                   juce::String (juce::roundToInt (left + (26.0 + 808.0 * x) / 860.0 * width)),
-                                   juce::String (juce::roundToInt (top + (286.0 - 262.0 * level) / 300.0 * height)),
-                                   "sleep", "0.2" };
-    };
+    const auto at = displayPointer (window);
+    ASSERT_TRUE (at != nullptr);
     juce::StringArray steps = at (0.125, 0.1);
     steps.addArray ({ "keydown", "shift", "mousedown", "1", "sleep", "0.2" });
     steps.addArray (at (0.375, 0.9));
@@ -270,20 +279,8 @@ TEST (EditorWindow, CtrlZAfterADragPlaysTheCurveFromBeforeIt)
     const auto* stock = window.processor->getStockTables()[0].data();
     ASSERT_TRUE (waitUntil ([&] { return window.processor->getActiveCurve() == stock; }, 10s));
 
-    const auto rectText = window.evaluate ("JSON.stringify(document.querySelector('.display svg').getBoundingClientRect())");
-    ASSERT_TRUE (rectText.has_value());
-    const auto rect = juce::JSON::parse (rectText->toString());
-    const auto left = static_cast<double> (rect["left"]), top = static_cast<double> (rect["top"]);
-    const auto width = static_cast<double> (rect["width"]), height = static_cast<double> (rect["height"]);
-    ASSERT_GT (width, 0.0);
-    // As above: the page's client coordinates are the screen's.
-    const auto at = [&] (double x, double level)
-    {
-        return juce::StringArray { "mousemove", "--sync",
-                                   juce::String (juce::roundToInt (left + (26.0 + 808.0 * x) / 860.0 * width)),
-                                   juce::String (juce::roundToInt (top + (286.0 - 262.0 * level) / 300.0 * height)),
-                                   "sleep", "0.2" };
-    };
+    const auto at = displayPointer (window);
+    ASSERT_TRUE (at != nullptr);
     juce::StringArray steps = at (0.5, 0.72);
     steps.addArray ({ "mousedown", "1", "sleep", "0.2" });
     steps.addArray (at (0.5, 0.45));
