@@ -25,6 +25,18 @@ function fit() {
 fit();
 window.addEventListener("resize", fit);
 
+// The box keeps its full layout size inside a smaller window, so the browser would scroll the
+// body to bring a focused control to where it would sit unscaled, pushing the picture aside.
+// The page never scrolls.
+document.addEventListener(
+  "scroll",
+  (e) => {
+    const el = e.target === document ? document.scrollingElement : e.target;
+    if (el === document.body || el === document.documentElement) el.scrollTo(0, 0);
+  },
+  true
+);
+
 // ---- Shared helpers -------------------------------------------------------------------------
 
 const byId = (id) => document.getElementById(id);

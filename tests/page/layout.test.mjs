@@ -62,6 +62,20 @@ describe("fit without a native backend", () => {
     }));
 });
 
+describe("fit while the page is used in a small window", () => {
+  it("keeps the box centred at 520 x 252 when controls take the focus by pointer and by Tab", () =>
+    session.with({ viewport: { width: 520, height: 252 }, backend: {} }, async ({ page }) => {
+      await page.waitForSelector("#rateSeg .opt.on");
+      const scale = (252 - 40) / 580;
+      await page.click("#moreBtn");
+      await page.click("#faceTabs [data-tab='trigger']");
+      assertFitted(await measureBox(page), scale, "after the trigger page's tab was clicked");
+      await page.click("#faceTabs [data-tab='gain']");
+      for (let i = 0; i < 30; i++) await page.keyboard.press("Tab");
+      assertFitted(await measureBox(page), scale, "after focus went round the page");
+    }));
+});
+
 describe("grid of the plug-in box at full size", () => {
   // Rectangles of the areas and of the parts that must fit inside them, in page pixels.
   const measureLayout = (page) =>
