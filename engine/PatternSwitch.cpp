@@ -71,7 +71,9 @@ int PatternSwitch::barStarts (const RhythmClock& clock, const HostTransport& tra
     int count = 0;
     for (double at = first; count < max; at += bar)
     {
-        const auto offset = static_cast<int> (std::ceil ((at - start) / perSample));
+        // A start within a millionth of a sample of a sample counts as on it: the host's
+        // position is a sum of block lengths, rounded each time.
+        const auto offset = static_cast<int> (std::ceil ((at - start) / perSample - 1.0e-6));
         if (offset >= numSamples)
             break;
         offsets[count++] = std::max (0, offset);
