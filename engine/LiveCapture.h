@@ -79,10 +79,12 @@ struct LiveCapture
     unsigned takeTriggerCount() noexcept { return triggerCount.exchange (0, std::memory_order_relaxed); }
 
     // Block end, capture or not: the gain and the playhead for the display.
+    // Relaxed stores: the window reads each value on its own, and a locked exchange would
+    // cost the audio thread a full fence every block.
     void endBlock (float gain, double displayPhase) noexcept
     {
-        publishedGain.exchange (gain);
-        publishedPhase.exchange (static_cast<float> (displayPhase));
+        publishedGain.store (gain, std::memory_order_relaxed);
+        publishedPhase.store (static_cast<float> (displayPhase), std::memory_order_relaxed);
     }
 
 private:

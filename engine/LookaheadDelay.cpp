@@ -58,7 +58,10 @@ void LookaheadDelay::delayChannel (const float* input, float* delayed, int chann
         fromLine (delayed + i, read, count);
         intoLine (input + i, pos, count);
         i += count;
-        pos = (pos + count) % delayLength;
+        // A piece is shorter than the line, so one wrap at most; no division in a block's path.
+        pos += count;
+        if (pos >= delayLength)
+            pos -= delayLength;
     }
 }
 } // namespace velmora

@@ -30,7 +30,10 @@ struct LookaheadDelay
 
     void advance (int numSamples) noexcept
     {
-        delayWritePos = (delayWritePos + numSamples) % delayLength;
+        // A block shorter than the line wraps once at most, and takes no division.
+        delayWritePos += numSamples;
+        if (delayWritePos >= delayLength)
+            delayWritePos = numSamples < delayLength ? delayWritePos - delayLength : delayWritePos % delayLength;
     }
 };
 } // namespace velmora

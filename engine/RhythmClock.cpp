@@ -10,6 +10,19 @@ namespace
     constexpr double shortestCycleQuarters = 0.03125;
 } // namespace
 
+double RhythmClock::remainderOf (double x, double y) noexcept
+{
+    // The quotient's whole part and one fused multiply-add, which rounds once: when k is the
+    // true whole part, the exact remainder is representable and r is it. A k one off (the
+    // division rounded across a whole number) or one too large to be exact leaves r outside
+    // the remainder's range, and the library's fmod decides.
+    const double k = std::trunc (x / y);
+    const double r = std::fma (-k, y, x);
+    if (x >= 0.0 ? (r > 0.0 && r < y) : (r < 0.0 && r > -y))
+        return r;
+    return std::fmod (x, y);
+}
+
 void RhythmClock::prepare (double newSampleRate, int triggerMode, bool runsStandalone) noexcept
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
@@ -44,7 +57,7 @@ void RhythmClock::followTransport (const HostTransport& transport, bool stepGate
     if (triggerMode == triggerSync && transport.ppqPosition.has_value())
     {
         const double pairQuarters = 2.0 * quartersPerCycle;
-        double w = std::fmod (*transport.ppqPosition, pairQuarters);
+        double w = remainderOf (*transport.ppqPosition, pairQuarters);
         if (w < 0.0)
             w += pairQuarters;
         pairPhase = w / pairQuarters;

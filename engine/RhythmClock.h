@@ -49,6 +49,10 @@ struct RhythmClock
     // Block start, before the trigger-mode update.
     void setRate (float rateChoice, float rateModChoice, float swing, float nudge) noexcept;
 
+    // std::fmod (x, y) for y > 0, bit for bit, without its long loop in the usual case: the
+    // host's position is taken modulo a pair of cycles every block.
+    static double remainderOf (double x, double y) noexcept;
+
     // Block start, after the trigger-mode update. A step-gate curve loops once per bar.
     void followTransport (const HostTransport& transport, bool stepGateLoop, int triggerMode) noexcept;
 

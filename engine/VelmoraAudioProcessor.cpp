@@ -8,6 +8,10 @@
 #include "engine/StatePersistence.h"
 #include "engine/UserShapeStore.h"
 
+#if JUCE_USE_SSE_INTRINSICS
+ #include <xmmintrin.h>
+#endif
+
 using namespace velmora;
 
 namespace
@@ -16,6 +20,41 @@ bool isMonoOrStereo (const juce::AudioChannelSet& set)
 {
     return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
 }
+
+// Denormals flushed to zero for one block, as juce::ScopedNoDenormals does, except that the
+// status register is left alone when the host has set the flags already, as most do on their
+// audio threads: each write of it costs some 10 ns, a tenth of what a 32-frame block costs in
+// all.
+#if JUCE_USE_SSE_INTRINSICS
+class DenormalsFlushed
+{
+public:
+    DenormalsFlushed() noexcept
+    {
+        if ((previous & flushFlags) != flushFlags)
+        {
+            _mm_setcsr (previous | flushFlags);
+            restore = true;
+        }
+    }
+
+    ~DenormalsFlushed()
+    {
+        if (restore)
+            _mm_setcsr (previous);
+    }
+
+    DenormalsFlushed (const DenormalsFlushed&) = delete;
+    DenormalsFlushed& operator= (const DenormalsFlushed&) = delete;
+
+private:
+    static constexpr unsigned flushFlags = 0x8040; // flush to zero, denormals are zero
+    const unsigned previous = _mm_getcsr();
+    bool restore = false;
+};
+#else
+using DenormalsFlushed = juce::ScopedNoDenormals;
+#endif
 } // namespace
 
 juce::AudioProcessor::BusesProperties VelmoraAudioProcessor::makeBuses()
@@ -69,6 +108,8 @@ VelmoraAudioProcessor::VelmoraAudioProcessor()
         messageThread.store (juce::Thread::getCurrentThreadId());
     // Prompt enough for a host to compensate a lookahead change before the next bar.
     startTimer (20);
+    // The framework announced the layout while the base was being built, before this one was.
+    processorLayoutsChanged();
 }
 
 VelmoraAudioProcessor::~VelmoraAudioProcessor()
@@ -190,6 +231,17 @@ bool VelmoraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
     return true;
 }
 
+void VelmoraAudioProcessor::processorLayoutsChanged()
+{
+    mainChannelsUsed.store (std::min (2, getMainBusNumInputChannels()), std::memory_order_relaxed);
+    const auto* sidechainBus = getBusCount (true) > 1 ? getBus (true, 1) : nullptr;
+    const bool sidechainOn = sidechainBus != nullptr && sidechainBus->isEnabled();
+    sidechainChannelsUsed.store (sidechainOn ? std::min (2, sidechainBus->getNumberOfChannels()) : 0,
+                                 std::memory_order_relaxed);
+    sidechainFirstChannel.store (sidechainOn ? getChannelIndexInProcessBlockBuffer (true, 1, 0) : 0,
+                                 std::memory_order_relaxed);
+}
+
 void VelmoraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     shaper.prepare (sampleRate, maximumExpectedSamplesPerBlock, getTotalNumOutputChannels(),
@@ -260,22 +312,21 @@ ShaperSettings VelmoraAudioProcessor::readSettings() noexcept
 
 void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    juce::ScopedNoDenormals noDenormals;
+    const DenormalsFlushed denormalsFlushed;
     const int bufferChannels = buffer.getNumChannels();
 
     // Bus views: the first two channels of the main bus, processed in place, and of the
     // sidechain when it is enabled.
     ShaperBuses buses;
     buses.numSamples = buffer.getNumSamples();
-    buses.numMain = std::min ({ 2, getMainBusNumInputChannels(), bufferChannels });
+    buses.numMain = std::min (mainChannelsUsed.load (std::memory_order_relaxed), bufferChannels);
     for (int c = 0; c < buses.numMain; ++c)
         buses.main[static_cast<size_t> (c)] = buffer.getWritePointer (c);
 
-    if (const auto* sidechainBus = getBusCount (true) > 1 ? getBus (true, 1) : nullptr;
-        sidechainBus != nullptr && sidechainBus->isEnabled())
+    if (const int sidechainChannels = sidechainChannelsUsed.load (std::memory_order_relaxed); sidechainChannels > 0)
     {
-        const int first = getChannelIndexInProcessBlockBuffer (true, 1, 0);
-        buses.numSidechain = std::clamp (std::min (2, sidechainBus->getNumberOfChannels()), 0, bufferChannels - first);
+        const int first = sidechainFirstChannel.load (std::memory_order_relaxed);
+        buses.numSidechain = std::clamp (sidechainChannels, 0, bufferChannels - first);
         for (int c = 0; c < buses.numSidechain; ++c)
             buses.sidechain[static_cast<size_t> (c)] = buffer.getReadPointer (first + c);
     }

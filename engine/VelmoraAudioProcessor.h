@@ -27,6 +27,7 @@ public:
     double getTailLengthSeconds() const override { return 0.0; }
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void processorLayoutsChanged() override;
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override {}
@@ -193,6 +194,13 @@ private:
     std::atomic<float> barQuarters { 4.0f };                // the host's bar, in quarter notes
     std::atomic<const float*> activeCurve { nullptr };       // the curve table in use, 2048 entries
     std::atomic<bool> sidechainConnected { false };
+
+    // The channels the bus views take, counted when the layout changes (hosts change it only
+    // while not processing) rather than in every block: the main bus's first ones, and the
+    // sidechain's (none while it is disabled) from its first channel in the block's buffer.
+    std::atomic<int> mainChannelsUsed { 0 };
+    std::atomic<int> sidechainChannelsUsed { 0 };
+    std::atomic<int> sidechainFirstChannel { 0 };
 
     // Hosts save and restore state on threads of their own while the page edits the custom
     // curve: every access to the state tree and every write of a custom curve holds this.

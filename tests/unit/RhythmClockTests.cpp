@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
 namespace
 {
 using velmora::HostTransport;
@@ -243,4 +247,36 @@ TEST (RhythmClock, StoppedHostHoldsThePositionEveryBlock)
     }
     EXPECT_EQ (phases[0], phases[1]);
     EXPECT_NEAR (phases[0], 0.3, 1.0e-6);
+}
+
+// The position modulo a pair of cycles is taken every block by a shortcut of fmod's; it must
+// give fmod's bits for every position a host can send, the hard ones being those next to a
+// whole number of pairs, where the quotient rounds across it.
+TEST (RhythmClock, PositionRemainderIsFmodBitForBit)
+{
+    const auto bits = [] (double v)
+    {
+        std::uint64_t b;
+        std::memcpy (&b, &v, sizeof b);
+        return b;
+    };
+    // Every pair length the rates give (a sixteenth triplet's pair up to a dotted bar's), and
+    // odd bar lengths of the step gate.
+    const double pairs[] { 2.0 * 0.25 * 2.0 / 3.0, 0.5, 0.75, 1.0, 2.0 * 0.5 * 2.0 / 3.0, 1.5, 2.0, 3.0, 4.0, 6.0, 8.0, 12.0, 14.0 };
+    const double positions[] { 0.0, -0.0, 1.0e-300, -1.0e-300, 0.1, 0.5, 1.0 / 3.0, 7.999999999, 123.456, -3.75, -0.001,
+                               1.0e6 + 0.3, 4.0e9 / 3.0, 1.0e15, 9.0e15 + 1.0, 1.0e300, -1.0e300, -1.0e12 - 0.7 };
+    juce::Random random { 11 };
+    for (const double pair : pairs)
+    {
+        std::vector<double> xs (std::begin (positions), std::end (positions));
+        for (int k : { 1, 2, 3, 10, 1000, 99999, -1, -7 })
+        {
+            const double multiple = k * pair;
+            xs.insert (xs.end(), { multiple, std::nextafter (multiple, -1.0e308), std::nextafter (multiple, 1.0e308) });
+        }
+        for (int n = 0; n < 2000; ++n)
+            xs.push_back ((random.nextDouble() - 0.25) * std::pow (10.0, random.nextInt (8)));
+        for (const double x : xs)
+            ASSERT_EQ (bits (RhythmClock::remainderOf (x, pair)), bits (std::fmod (x, pair))) << x << " mod " << pair;
+    }
 }
