@@ -2,25 +2,21 @@
 
 namespace velmora
 {
-void PatternBank::acquire (const std::vector<CurveTable>& stockTables, Tables& tables) noexcept
+void PatternBank::refresh (int pattern) noexcept
 {
+    const auto p = slot (pattern);
+    const auto* custom = customs[p].acquire();
     const int numStock = static_cast<int> (stockTables.size());
-    for (size_t p = 0; p < static_cast<size_t> (numPatterns); ++p)
+    const int choice = std::clamp (choices[p].load (std::memory_order_relaxed), 0, numStock);
+    if (choice < numStock)
     {
-        // Every pattern's exchange is taken every block, so a newly published curve plays
-        // from the next block on, whichever pattern it belongs to.
-        const auto* custom = customs[p].acquire();
-        const int choice = std::clamp (choices[p].load (std::memory_order_relaxed), 0, numStock);
-        if (choice < numStock)
-        {
-            tables.table[p] = stockTables[static_cast<size_t> (choice)].data();
-            tables.isStep[p] = false;
-        }
-        else
-        {
-            tables.table[p] = custom != nullptr ? custom->table.data() : stockTables[0].data();
-            tables.isStep[p] = custom != nullptr && custom->isStep;
-        }
+        playing[p] = stockTables[static_cast<size_t> (choice)].data();
+        playingIsStep[p] = false;
+    }
+    else
+    {
+        playing[p] = custom != nullptr ? custom->table.data() : stockTables[0].data();
+        playingIsStep[p] = custom != nullptr && custom->isStep;
     }
 }
 

@@ -19,22 +19,25 @@ inline constexpr int numPatterns = 12;
 // tables already built.
 //
 // Writers (the message thread, or a host's thread restoring state) hold the processor's state
-// lock; the audio thread calls acquire once per block and never waits.
+// lock; the audio thread refreshes only the patterns a block plays or may switch to, and
+// never waits.
 class PatternBank
 {
 public:
-    // What the audio thread may play this block: each pattern's table (2048 entries) and
-    // whether it is a gate, which loops once per bar.
-    struct Tables
-    {
-        std::array<const float*, numPatterns> table {};
-        std::array<bool, numPatterns> isStep {};
-    };
+    // The stock tables (the "curve" choices before "Custom"), built before the first block and
+    // never changed afterwards.
+    explicit PatternBank (const std::vector<CurveTable>& stockTablesToUse) noexcept : stockTables (stockTablesToUse) {}
 
-    // Audio thread, once per block: every pattern's table, from the stock tables (the
-    // "curve" choices before "Custom") or its custom curve; "Custom" before any custom curve
-    // was set plays the first stock shape, as a single curve always did.
-    void acquire (const std::vector<CurveTable>& stockTables, Tables& tables) noexcept;
+    // Audio thread: picks up a pattern's choice and its newest custom curve ("Custom" before
+    // any custom curve was set plays the first stock shape, as a single curve always did).
+    // At most once per pattern in a block: a table taken stays unchanged only until the next
+    // refresh of its pattern.
+    void refresh (int pattern) noexcept;
+
+    // Audio thread: each pattern's table (2048 entries) as last refreshed, null before, and
+    // whether it is a gate, which loops once per bar.
+    const float* const* getTables() const noexcept { return playing.data(); }
+    bool isStep (int pattern) const noexcept { return playingIsStep[slot (pattern)]; }
 
     // A pattern's "curve" choice: a stock index, or the number of stock shapes for "Custom".
     int getChoice (int pattern) const noexcept { return choices[slot (pattern)].load (std::memory_order_relaxed); }
@@ -56,9 +59,12 @@ public:
     static size_t slot (int pattern) noexcept { return static_cast<size_t> (index (pattern)); }
 
 private:
+    const std::vector<CurveTable>& stockTables;
     std::array<std::atomic<int>, numPatterns> choices {};
     std::array<std::atomic<bool>, numPatterns> customIsStep {};
     std::array<CustomCurveExchange, numPatterns> customs;
     std::array<juce::String, numPatterns> records;
+    std::array<const float*, numPatterns> playing {};  // audio thread
+    std::array<bool, numPatterns> playingIsStep {};    // audio thread
 };
 } // namespace velmora

@@ -8,28 +8,39 @@ namespace
 {
 int clampPattern (int pattern) noexcept { return std::clamp (pattern, 0, 11); }
 
-double quartersPerSample (const HostTransport& transport, double sampleRate) noexcept
+double quartersPerSample (double hostBpm, double sampleRate) noexcept
 {
-    const double bpm = transport.bpm > 1.0 ? transport.bpm : 120.0;
+    const double bpm = hostBpm > 1.0 ? hostBpm : 120.0;
     return bpm / 60.0 / sampleRate;
 }
 } // namespace
 
 void PatternSwitch::beginBlock (const PatternSettings& settings) noexcept
 {
-    const int parameter = clampPattern (static_cast<int> (std::lround (settings.pattern)) - 1);
+    if (settings.jumpTo < 0 && lastParameter >= 0)
+        return;
+
     if (settings.jumpTo >= 0)
     {
+        // The parameter as the jump found it; a move since (a host's automation, a render's
+        // setting after a program) is a choice like any other, which plan takes up.
         active = clampPattern (settings.jumpTo);
-        pending = -1;
-        lastParameter = parameter;
+        lastParameter = clampPattern (settings.jumpParameter);
+        lastParameterValue = -1.0f;
     }
-    else if (lastParameter < 0)
+    else
     {
         // A new instance starts on the pattern the parameter names.
-        active = parameter;
-        lastParameter = parameter;
+        lastParameterValue = settings.pattern;
+        lastParameter = clampPattern (static_cast<int> (std::lround (settings.pattern)) - 1);
+        active = lastParameter;
     }
+    pending = -1;
+}
+
+double PatternSwitch::quartersAt (double sampleRate) const noexcept
+{
+    return ownQuarters + static_cast<double> (ownSamples) * quartersPerSample (ownBpm, sampleRate);
 }
 
 int PatternSwitch::cycleStarts (const RhythmClock& clock, int numSamples, int* offsets, int max) const noexcept
@@ -64,9 +75,9 @@ int PatternSwitch::barStarts (const RhythmClock& clock, const HostTransport& tra
         return 0;
 
     // Bars count from quarter note 0 of the host's timeline, as the cycles do.
-    const double perSample = quartersPerSample (transport, clock.sampleRate);
+    const double perSample = quartersPerSample (transport.bpm, clock.sampleRate);
     const double bar = std::max (transport.barQuarters, 0.03125);
-    const double start = transport.ppqPosition.value_or (ownQuarters);
+    const double start = transport.ppqPosition.has_value() ? *transport.ppqPosition : quartersAt (clock.sampleRate);
     const double first = std::ceil (start / bar) * bar;
     int count = 0;
     for (double at = first; count < max; at += bar)
@@ -84,34 +95,58 @@ int PatternSwitch::barStarts (const RhythmClock& clock, const HostTransport& tra
 void PatternSwitch::plan (const PatternSettings& settings, const juce::MidiBuffer& midi, const RhythmClock& clock,
                           const HostTransport& transport, int triggerMode, int numSamples, PatternPlan& out) noexcept
 {
-    out.tables = settings.tables;
+    out.tables = settings.bank->getTables();
     out.switches.count = 0;
     out.switchOnTrigger = false;
     out.numRequests = 0;
     out.nextRequest = 0;
     out.waiting = pending;
+    out.playing = active;
 
     // The requests, in sample order: the parameter and a page's choice at the block's start,
     // then every note-on of the pattern octave at its sample.
-    const int parameter = clampPattern (static_cast<int> (std::lround (settings.pattern)) - 1);
-    if (parameter != lastParameter)
+    if (settings.pattern != lastParameterValue)
     {
-        lastParameter = parameter;
-        out.request (0, parameter);
+        lastParameterValue = settings.pattern;
+        if (const int parameter = clampPattern (static_cast<int> (std::lround (settings.pattern)) - 1);
+            parameter != lastParameter)
+        {
+            lastParameter = parameter;
+            out.request (0, parameter);
+        }
     }
     if (settings.select >= 0)
         out.request (0, clampPattern (settings.select));
-    if (const int low = octaveLowNote (settings.octave); low >= 0)
+    if (! midi.isEmpty())
     {
-        for (const auto event : midi)
+        if (const int low = octaveLowNote (settings.octave); low >= 0)
         {
-            if (event.numBytes >= 3 && (event.data[0] & 0xf0) == 0x90 && event.data[2] > 0 && event.data[1] >= low
-                && event.data[1] < low + 12)
-                out.request (std::clamp (event.samplePosition, 0, std::max (0, numSamples - 1)), event.data[1] - low);
+            for (const auto event : midi)
+            {
+                if (event.numBytes >= 3 && (event.data[0] & 0xf0) == 0x90 && event.data[2] > 0 && event.data[1] >= low
+                    && event.data[1] < low + 12)
+                    out.request (std::clamp (event.samplePosition, 0, std::max (0, numSamples - 1)), event.data[1] - low);
+            }
         }
     }
     if (out.numRequests == 0 && out.waiting < 0)
         return;
+
+    // Every pattern this block may switch to plays its newest curve; the active one was
+    // refreshed at the block's start, and none is refreshed twice.
+    unsigned refreshed = 1u << active;
+    const auto refresh = [&] (int pattern)
+    {
+        if ((refreshed & (1u << pattern)) == 0)
+        {
+            settings.bank->refresh (pattern);
+            refreshed |= 1u << pattern;
+        }
+    };
+    if (out.waiting >= 0)
+        refresh (out.waiting);
+    for (int r = 0; r < out.numRequests; ++r)
+        refresh (out.requestPatterns[r]);
 
     const int point = std::clamp (static_cast<int> (settings.switchPoint), 0, 2);
     if (point == switchAtCycle && triggerMode != triggerSync)
@@ -140,9 +175,9 @@ void PatternSwitch::plan (const PatternSettings& settings, const juce::MidiBuffe
     if (atOnce)
     {
         if (out.waiting >= 0)
-            out.switches.add (0, out.waiting);
+            out.switchTo (0, out.waiting);
         for (int r = 0; r < out.numRequests; ++r)
-            out.switches.add (out.requestOffsets[r], out.requestPatterns[r]);
+            out.switchTo (out.requestOffsets[r], out.requestPatterns[r]);
         out.nextRequest = out.numRequests;
         out.waiting = -1;
         return;
@@ -159,7 +194,17 @@ void PatternSwitch::endBlock (const PatternPlan& plan, int numSamples, const Hos
         active = plan.switches.patterns[plan.switches.count - 1];
     pending = plan.stillWaiting();
 
-    const double perSample = quartersPerSample (transport, sampleRate);
-    ownQuarters = transport.ppqPosition.value_or (ownQuarters) + static_cast<double> (numSamples) * perSample;
+    if (transport.ppqPosition.has_value())
+    {
+        ownQuarters = *transport.ppqPosition;
+        ownSamples = 0;
+    }
+    else if (transport.bpm != ownBpm)
+    {
+        ownQuarters = quartersAt (sampleRate);
+        ownSamples = 0;
+    }
+    ownBpm = transport.bpm;
+    ownSamples += numSamples;
 }
 } // namespace velmora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/PatternBank.h"
 #include "engine/RhythmClock.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -62,6 +63,16 @@ struct PatternPlan
     int numRequests = 0;
     int nextRequest = 0;
     int waiting = -1;                     // asked for, not yet switched to
+    int playing = 0;                      // the pattern as the switches so far leave it
+
+    // A switch, unless the pattern already plays: the list holds only real changes.
+    void switchTo (int offset, int pattern) noexcept
+    {
+        if (pattern == playing)
+            return;
+        switches.add (offset, pattern);
+        playing = pattern;
+    }
 
     void request (int offset, int pattern) noexcept
     {
@@ -83,7 +94,7 @@ struct PatternPlan
             waiting = requestPatterns[nextRequest];
         if (waiting >= 0)
         {
-            switches.add (i, waiting);
+            switchTo (i, waiting);
             waiting = -1;
         }
     }
@@ -95,13 +106,13 @@ struct PatternPlan
 // What one block's settings say about patterns (see ShaperSettings).
 struct PatternSettings
 {
-    const float* const* tables = nullptr; // null: no bank, the single curve of the settings plays
-    const bool* isStep = nullptr;
+    PatternBank* bank = nullptr;          // null: no bank, the single curve of the settings plays
     float pattern = 1.0f;                 // the "Pattern" parameter, 1 to 12
     float switchPoint = 0.0f;             // PatternSwitchPoint
     float octave = 1.0f;                  // 0 off, 1 C-1 (notes 0 to 11), ... 10 C8
     bool selectOnly = false;              // MIDI mode: a pattern note does not trigger
     int jumpTo = -1;                      // a pattern to play at once (a restored state, a program)
+    int jumpParameter = 0;                // the pattern the "Pattern" parameter named when the jump was asked for
     int select = -1;                      // a pattern chosen again, even if the parameter holds it
 };
 
@@ -121,7 +132,9 @@ public:
     // construction, chooses the pattern at once.
     void beginBlock (const PatternSettings& settings) noexcept;
 
-    // Block start, after the clock followed the transport: plans the block's switches.
+    // Block start, after the clock followed the transport: plans the block's switches and
+    // refreshes the table of every pattern it may switch to (settings.bank is set). A block in which nothing is asked
+    // for and nothing waits only notes that.
     void plan (const PatternSettings& settings, const juce::MidiBuffer& midi, const RhythmClock& clock,
                const HostTransport& transport, int triggerMode, int numSamples, PatternPlan& out) noexcept;
 
@@ -137,7 +150,15 @@ private:
     int cycleStarts (const RhythmClock& clock, int numSamples, int* offsets, int max) const noexcept;
     int barStarts (const RhythmClock& clock, const HostTransport& transport, int numSamples, int* offsets, int max) const noexcept;
 
-    int lastParameter = -1;       // the "Pattern" parameter as last seen (0 to 11), -1 before the first block
-    double ownQuarters = 0.0;     // bars without a host position: quarters since the first block
+    // Bars without a host position: the quarters at the last position the host gave (or 0),
+    // then the samples since at the tempo of the latest stretch. Kept as a count, so a block
+    // adds one number rather than working out quarters it will most likely never need.
+    double quartersAt (double sampleRate) const noexcept;
+
+    int lastParameter = -1;           // the "Pattern" parameter as last seen (0 to 11), -1 before the first block
+    float lastParameterValue = -1.0f; // its raw value, so an unmoved control costs one comparison
+    double ownQuarters = 0.0;
+    double ownBpm = 0.0;
+    juce::int64 ownSamples = 0;
 };
 } // namespace velmora

@@ -126,8 +126,16 @@ void VelmoraAudioProcessor::parameterChanged (const juce::String&, float newValu
 
 int VelmoraAudioProcessor::getActivePattern() const noexcept
 {
-    const int jump = jumpRequest.load();
-    return jump >= 0 ? jump : shaper.publishedPattern.load (std::memory_order_relaxed);
+    if (const int jump = jumpRequest.load(); jump >= 0)
+        return jump % 16;
+    // Before the first block: the pattern the first block starts on.
+    const int published = shaper.publishedPattern.load (std::memory_order_relaxed);
+    return published >= 0 ? published : namedPattern();
+}
+
+int VelmoraAudioProcessor::namedPattern() const noexcept
+{
+    return std::clamp (static_cast<int> (std::lround (patternParam->load())) - 1, 0, numPatterns - 1);
 }
 
 int VelmoraAudioProcessor::getEditedPattern() const noexcept
@@ -287,15 +295,17 @@ ShaperSettings VelmoraAudioProcessor::readSettings() noexcept
     settings.rateMod = rateModParam->load();
     settings.swing = swingParam->load();
     settings.nudge = nudgeParam->load();
-    // Every pattern's table, so a switch within the block only picks another.
-    patternBank.acquire (stockTables, patternTables);
-    settings.patterns.tables = patternTables.table.data();
-    settings.patterns.isStep = patternTables.isStep.data();
+    settings.patterns.bank = &patternBank;
     settings.patterns.pattern = patternParam->load();
     settings.patterns.switchPoint = patternSwitchParam->load();
     settings.patterns.octave = patternOctaveParam->load();
     settings.patterns.selectOnly = patternNotesParam->load() > 0.5f;
-    settings.patterns.jumpTo = jumpRequest.load (std::memory_order_relaxed) >= 0 ? jumpRequest.exchange (-1) : -1;
+    if (jumpRequest.load (std::memory_order_relaxed) >= 0)
+        if (const int jump = jumpRequest.exchange (-1); jump >= 0)
+        {
+            settings.patterns.jumpTo = jump % 16;
+            settings.patterns.jumpParameter = jump / 16;
+        }
     settings.patterns.select = selectRequest.load (std::memory_order_relaxed) >= 0 ? selectRequest.exchange (-1) : -1;
     settings.band = bandParam->load();
     settings.dynamic = dynamicParam->load() > 0.5f;
@@ -337,7 +347,7 @@ void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     const int latency = shaper.getLatencySamples();
     shaper.process (buses, midi, transport, readSettings());
-    activeCurve.store (patternTables.table[static_cast<size_t> (shaper.getActivePattern())], std::memory_order_relaxed);
+    activeCurve.store (patternBank.getTables()[shaper.getActivePattern()], std::memory_order_relaxed);
     if (shaper.getLatencySamples() != latency)
         reportLatency (shaper.getLatencySamples());
 }
@@ -454,7 +464,6 @@ void VelmoraAudioProcessor::setCurrentProgram (int index)
         gate = juce::var (record);
     }
     setAllPatterns (program.curve, gate);
-    jumpRequest.store (0);
 
     const std::pair<const char*, float> values[] {
         { ParamID::mix, program.mix },
@@ -480,6 +489,12 @@ void VelmoraAudioProcessor::setCurrentProgram (int index)
     for (const auto* id : patternParameterIds)
         if (auto* parameter = parameters.getParameter (id))
             parameter->setValueNotifyingHost (parameter->getDefaultValue());
+    requestJump (0);
+}
+
+void VelmoraAudioProcessor::requestJump (int pattern) noexcept
+{
+    jumpRequest.store (PatternBank::index (pattern) + 16 * namedPattern());
 }
 
 void VelmoraAudioProcessor::setAllPatterns (int choice, const juce::var& customRecord)
@@ -548,7 +563,7 @@ void VelmoraAudioProcessor::restorePatterns (const juce::ValueTree& restored)
         patternBank.setChoice (p, record.curve);
     }
 
-    jumpRequest.store (active);
+    requestJump (active);
     curveShowsPattern.store (active);
     if (const auto& text = patternBank.getCustomRecord (active); text.isNotEmpty())
         parameters.state.setProperty ("customCurve", text, nullptr);

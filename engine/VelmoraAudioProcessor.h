@@ -140,6 +140,8 @@ private:
     // pattern's curve, so an earlier velmora plays it; every pattern has a record of its own.
     juce::ValueTree stateToSave();
     void restorePatterns (const juce::ValueTree& restored);
+    void requestJump (int pattern) noexcept;
+    int namedPattern() const noexcept; // the pattern the "Pattern" control names, 0 to 11
 
     // The host learns a new latency through the framework's listener list, which takes a
     // lock. A block on an audio thread leaves the report to the message thread; one run on
@@ -177,15 +179,17 @@ private:
     // arrives through the bank.
     std::vector<velmora::CurveTable> stockTables;
     int numStockTables = 0;
-    velmora::PatternBank patternBank;
-    velmora::PatternBank::Tables patternTables;  // audio thread: this block's tables
+    velmora::PatternBank patternBank { stockTables };
     CustomCurveStamp customCurveStamp;    // guarded by stateLock
 
     // The pattern whose choice the host's "curve" control shows, which its moves change; -1
     // while the message thread moves it to show another pattern.
     std::atomic<int> curveShowsPattern { 0 };
     std::atomic<int> editedPattern { -1 };
-    std::atomic<int> jumpRequest { -1 };    // a pattern the next block plays at once
+    // A pattern the next block plays at once, packed with the pattern the "Pattern" control
+    // named when it was asked for (pattern + 16 × that), so a move of the control after the
+    // jump still counts as a choice.
+    std::atomic<int> jumpRequest { -1 };
     std::atomic<int> selectRequest { -1 };  // a pattern the next block asks for again
 
     velmora::VolumeShaper shaper;

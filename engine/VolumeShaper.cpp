@@ -48,11 +48,12 @@ void VolumeShaper::process (const ShaperBuses& buses, const juce::MidiBuffer& mi
     const auto& patterns = settings.patterns;
     const float* curve = settings.curve;
     bool curveIsStepGate = settings.curveIsStepGate;
-    if (patterns.tables != nullptr)
+    if (patterns.bank != nullptr)
     {
         patternSwitch.beginBlock (patterns);
-        curve = patterns.tables[patternSwitch.active];
-        curveIsStepGate = patterns.isStep[patternSwitch.active];
+        patterns.bank->refresh (patternSwitch.active);
+        curve = patterns.bank->getTables()[patternSwitch.active];
+        curveIsStepGate = patterns.bank->isStep (patternSwitch.active);
     }
     const BlockStartInputs blockStart { settings.rate, settings.rateMod, settings.swing, settings.nudge, settings.mix,
                                         settings.depth, settings.smooth, settings.band, settings.lookaheadMs,
@@ -67,14 +68,16 @@ void VolumeShaper::process (const ShaperBuses& buses, const juce::MidiBuffer& mi
         lastBlockStart = blockStart;
     }
     triggers.setNoteRange (settings.noteLow, settings.noteHigh);
-    triggers.setSelectOnlyNotes (patterns.tables != nullptr && patterns.selectOnly ? PatternSwitch::octaveLowNote (patterns.octave)
-                                                                                   : -1);
+    // Only MIDI events ask which notes trigger.
+    if (! midi.isEmpty())
+        triggers.setSelectOnlyNotes (patterns.bank != nullptr && patterns.selectOnly ? PatternSwitch::octaveLowNote (patterns.octave)
+                                                                                     : -1);
     focus.setBand (settings.focus);
 
     if (triggers.updateMode (settings.trigger))
         clock.cycleIdle = true;
     clock.followTransport (transport, curveIsStepGate, triggers.triggerMode);
-    if (patterns.tables != nullptr)
+    if (patterns.bank != nullptr)
         patternSwitch.plan (patterns, midi, clock, transport, triggers.triggerMode, numSamples, patternPlan);
 
     // Blocks longer than the host promised are the one case that allocates.
@@ -134,8 +137,10 @@ void VolumeShaper::process (const ShaperBuses& buses, const juce::MidiBuffer& mi
         detectorLeft = heardLeft;
         detectorRight = heardRight;
     }
+    // The gain computation hears of patterns only in a block that may switch.
+    const bool mayChangeCurve = patterns.bank != nullptr && (patternPlan.switches.count > 0 || patternPlan.switchOnTrigger);
     const BlockGainInput input { detectorLeft, detectorRight, numSamples, curve, settings.dynamic, midi,
-                                 patterns.tables != nullptr ? &patternPlan : nullptr };
+                                 mayChangeCurve ? &patternPlan : nullptr };
     // The display records the undelayed input with the gains the output gives each band.
     BlockCapture capture { mainChannels[0], numMain > 1 ? mainChannels[1] : nullptr, captureBins.data(),
                            captureLow.data(), captureHigh.data(), liveCapture.displayLowpassState };
@@ -146,7 +151,7 @@ void VolumeShaper::process (const ShaperBuses& buses, const juce::MidiBuffer& mi
                                    mainChannels[1] };
     computeBlockGains (input, { clock, triggers, gainStage }, gainScratch,
                        { gainBuffer.data(), capturing ? &capture : nullptr, splitOutput ? &split : nullptr, &blockTriggers });
-    if (patterns.tables != nullptr)
+    if (patterns.bank != nullptr)
     {
         patternSwitch.endBlock (patternPlan, numSamples, transport, clock.sampleRate);
         publishedPattern.store (patternSwitch.active, std::memory_order_relaxed);

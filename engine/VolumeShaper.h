@@ -87,8 +87,8 @@ public:
     const PatternSwitches& getPatternSwitches() const noexcept { return patternPlan.switches; }
     int getActivePattern() const noexcept { return patternSwitch.active; }
 
-    // The pattern playing at the last block's end, for other threads.
-    std::atomic<int> publishedPattern { 0 };
+    // The pattern playing at the last block's end, for other threads; -1 before the first.
+    std::atomic<int> publishedPattern { -1 };
 
     // The stages, as the last block left them.
     const RhythmClock& getClock() const noexcept { return clock; }
