@@ -39,6 +39,8 @@ juce::var build (VelmoraAudioProcessor& processor)
     state->setProperty ("det", static_cast<double> (capture.takeDetectorPeak()));
     state->setProperty ("thr", static_cast<double> (capture.detectorThreshold.load (std::memory_order_relaxed)));
     state->setProperty ("trig", static_cast<int> (capture.takeTriggerCount()));
+    state->setProperty ("pattern", processor.getActivePattern());
+    state->setProperty ("edited", processor.getEditedPattern());
     return juce::var (state);
 }
 } // namespace velmora::LiveState

@@ -15,7 +15,8 @@ inline constexpr int curvePoints = 160;
 // "curve" (160 levels), "wlo" and "whi" (the 128 waveform bins of each band), "sc" (sidechain
 // connected), "barQuarters", and the detector's meter: "det" (its loudest level since the
 // last snapshot), "thr" (the threshold it is compared with now) and "trig" (triggers since
-// the last snapshot). Every value is read once from its atomic, so one snapshot may mix
+// the last snapshot), then the pattern bank's "pattern" (the active pattern, 0 to 11) and
+// "edited" (the one the curve tools change). Every value is read once from its atomic, so one snapshot may mix
 // neighbouring audio blocks; "det" and "trig" are taken, so each block counts in one
 // snapshot only.
 juce::var build (VelmoraAudioProcessor& processor);

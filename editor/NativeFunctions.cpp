@@ -47,6 +47,17 @@ ShapeFileDialogs* dialogsOf (VelmoraAudioProcessor& processor)
     return editor != nullptr ? &editor->getShapeFileDialogs() : nullptr;
 }
 
+// A pattern's index from the page: a whole number from 0 to 11, or nothing.
+std::optional<int> patternIndex (const juce::var& value)
+{
+    if (! (value.isInt() || value.isInt64() || value.isDouble()))
+        return {};
+    const auto number = static_cast<double> (value);
+    if (! (number >= 0.0 && number < numPatterns && number == std::floor (number)))
+        return {};
+    return static_cast<int> (number);
+}
+
 juce::DynamicObject* historyCounts (const CurveEditHistory& history)
 {
     auto* counts = new juce::DynamicObject();
@@ -66,9 +77,9 @@ juce::var applyStep (VelmoraAudioProcessor& processor, const juce::var& snapshot
 }
 } // namespace
 
-const std::array<Entry, 16>& all()
+const std::array<Entry, 20>& all()
 {
-    static const std::array<Entry, 16> functions { {
+    static const std::array<Entry, 20> functions { {
         { "getShapes", getShapes },
         { "setCustomCurve", setCustomCurve },
         { "getCustomCurve", getCustomCurve },
@@ -85,6 +96,10 @@ const std::array<Entry, 16>& all()
         { "pasteCurve", pasteCurve },
         { "exportShapes", exportShapes },
         { "importShapes", importShapes },
+        { "getPatterns", getPatterns },
+        { "setEditedPattern", setEditedPattern },
+        { "setPatternCurve", setPatternCurve },
+        { "selectPattern", selectPattern },
     } };
     return functions;
 }
@@ -169,7 +184,7 @@ void setEditorPrefs (VelmoraAudioProcessor& processor, const Arguments& argument
 
 void copyCurve (VelmoraAudioProcessor& processor, const Arguments&, Completion complete)
 {
-    const int choice = static_cast<int> (processor.getParameterState().getRawParameterValue (ParamID::curve)->load());
+    const int choice = processor.getPatternChoice (processor.getEditedPattern());
     std::optional<CurveRecord> record;
     if (choice >= processor.getNumStockTables())
     {
@@ -212,6 +227,7 @@ void pasteCurve (VelmoraAudioProcessor& processor, const Arguments& arguments, C
 
     // Applied as an undo would apply it: the curve, then the "Custom" choice as a gesture.
     auto* pasted = new juce::DynamicObject();
+    pasted->setProperty ("pattern", processor.getEditedPattern());
     pasted->setProperty ("curve", processor.getNumStockTables());
     pasted->setProperty ("custom", record->toVar());
 
@@ -262,5 +278,56 @@ void importShapes (VelmoraAudioProcessor& processor, const Arguments&, Completio
         dialogs->open (std::move (complete));
     else
         complete (failure ("velmora's window is not open"));
+}
+
+void getPatterns (VelmoraAudioProcessor& processor, const Arguments&, Completion complete)
+{
+    juce::Array<juce::var> patterns;
+    for (int p = 0; p < numPatterns; ++p)
+    {
+        auto* pattern = new juce::DynamicObject();
+        pattern->setProperty ("curve", processor.getPatternChoice (p));
+        pattern->setProperty ("custom", processor.getCustomCurve (p));
+        patterns.add (juce::var (pattern));
+    }
+    auto* result = new juce::DynamicObject();
+    result->setProperty ("active", processor.getActivePattern());
+    result->setProperty ("edited", processor.getEditedPattern());
+    result->setProperty ("followsActive", processor.followsActivePattern());
+    result->setProperty ("patterns", patterns);
+    complete (result);
+}
+
+void setEditedPattern (VelmoraAudioProcessor& processor, const Arguments& arguments, Completion complete)
+{
+    const auto& given = arguments.isEmpty() ? juce::var() : arguments.getReference (0);
+    if (const auto index = patternIndex (given))
+        processor.setEditedPattern (*index);
+    else if (given.isVoid() || given.isUndefined() || (given.isInt() && static_cast<int> (given) == -1))
+        processor.setEditedPattern (-1);
+    complete (CurveEditHistory::snapshotOf (processor));
+}
+
+void setPatternCurve (VelmoraAudioProcessor& processor, const Arguments& arguments, Completion complete)
+{
+    const auto index = arguments.size() >= 2 ? patternIndex (arguments[0]) : std::optional<int>();
+    const auto& choice = arguments.size() >= 2 ? arguments.getReference (1) : juce::var();
+    if (! index || ! (choice.isInt() || choice.isInt64() || choice.isDouble()) || ! std::isfinite (static_cast<double> (choice)))
+    {
+        complete (failure ("There is no such pattern or curve"));
+        return;
+    }
+    processor.setPatternChoice (*index, static_cast<int> (static_cast<double> (choice)));
+    auto* result = new juce::DynamicObject();
+    result->setProperty ("ok", true);
+    result->setProperty ("pattern", CurveEditHistory::snapshotOf (processor, *index));
+    complete (result);
+}
+
+void selectPattern (VelmoraAudioProcessor& processor, const Arguments& arguments, Completion complete)
+{
+    if (const auto index = arguments.isEmpty() ? std::optional<int>() : patternIndex (arguments[0]))
+        processor.selectPattern (*index);
+    complete ({});
 }
 } // namespace velmora::NativeFunctions

@@ -24,7 +24,7 @@ struct Entry
 };
 
 // Every function, in the order the web view registers them.
-const std::array<Entry, 16>& all();
+const std::array<Entry, 20>& all();
 
 // The stock shapes for the page's tiles and editor: per shape, "pts" (64 levels over one
 // cycle, the last equal to the first) and "nodes" (its [x, y] node list).
@@ -84,4 +84,22 @@ void exportShapes (VelmoraAudioProcessor&, const Arguments&, Completion);
 // cancelled, or {"ok": false, "error": "This file is not a velmora shape library"} (or
 // another sentence), nothing changed.
 void importShapes (VelmoraAudioProcessor&, const Arguments&, Completion);
+
+// The pattern bank. Patterns are numbered 0 to 11; a pattern's "curve" is its choice index
+// (the stock shapes, then "Custom") and its "custom" its custom curve record or null.
+// getPatterns: {"active", "edited", "followsActive", "patterns": 12 × {"curve", "custom"}}.
+void getPatterns (VelmoraAudioProcessor&, const Arguments&, Completion);
+
+// (index): the curve tools edit that pattern from now on; null, nothing or -1: the active
+// one, whichever it is. Gives the edited pattern's {"pattern", "curve", "custom"}.
+void setEditedPattern (VelmoraAudioProcessor&, const Arguments&, Completion);
+
+// (index, choice): a pattern's choice, as the "curve" control sets the active pattern's:
+// {"ok": true, "pattern": {"pattern", "curve", "custom"}}, or {"ok": false, "error"} for an
+// index or choice that is not a number, nothing changed.
+void setPatternCurve (VelmoraAudioProcessor&, const Arguments&, Completion);
+
+// (index): chooses the pattern to play, as the "Pattern" control does; it takes over at the
+// switch point. Nothing for anything but 0 to 11.
+void selectPattern (VelmoraAudioProcessor&, const Arguments&, Completion);
 } // namespace velmora::NativeFunctions

@@ -55,7 +55,11 @@ VelmoraAudioProcessorEditor::VelmoraAudioProcessorEditor (VelmoraAudioProcessor&
       focusAttachment (parameter (p, velmora::ParamID::focus), focusRelay, nullptr),
       listenAttachment (parameter (p, velmora::ParamID::listen), listenRelay, nullptr),
       noteLowAttachment (parameter (p, velmora::ParamID::noteLow), noteLowRelay, nullptr),
-      noteHighAttachment (parameter (p, velmora::ParamID::noteHigh), noteHighRelay, nullptr)
+      noteHighAttachment (parameter (p, velmora::ParamID::noteHigh), noteHighRelay, nullptr),
+      patternAttachment (parameter (p, velmora::ParamID::pattern), patternRelay, nullptr),
+      patternSwitchAttachment (parameter (p, velmora::ParamID::patternSwitch), patternSwitchRelay, nullptr),
+      patternOctaveAttachment (parameter (p, velmora::ParamID::patternOctave), patternOctaveRelay, nullptr),
+      patternNotesAttachment (parameter (p, velmora::ParamID::patternNotes), patternNotesRelay, nullptr)
 {
     pageAvailable = webView != nullptr && webViewStarted (*webView);
     if (webView != nullptr)
@@ -118,7 +122,11 @@ std::unique_ptr<juce::WebBrowserComponent> VelmoraAudioProcessorEditor::createWe
                   .withOptionsFrom (focusRelay)
                   .withOptionsFrom (listenRelay)
                   .withOptionsFrom (noteLowRelay)
-                  .withOptionsFrom (noteHighRelay);
+                  .withOptionsFrom (noteHighRelay)
+                  .withOptionsFrom (patternRelay)
+                  .withOptionsFrom (patternSwitchRelay)
+                  .withOptionsFrom (patternOctaveRelay)
+                  .withOptionsFrom (patternNotesRelay);
 
    #if JUCE_WINDOWS
     options = options.withBackend (juce::WebBrowserComponent::Options::Backend::webview2);

@@ -65,6 +65,10 @@ private:
     juce::WebToggleButtonRelay listenRelay { velmora::ParamID::listen };
     juce::WebSliderRelay noteLowRelay { velmora::ParamID::noteLow };
     juce::WebSliderRelay noteHighRelay { velmora::ParamID::noteHigh };
+    juce::WebSliderRelay patternRelay { velmora::ParamID::pattern };
+    juce::WebComboBoxRelay patternSwitchRelay { velmora::ParamID::patternSwitch };
+    juce::WebComboBoxRelay patternOctaveRelay { velmora::ParamID::patternOctave };
+    juce::WebComboBoxRelay patternNotesRelay { velmora::ParamID::patternNotes };
 
     // Held by pointer only because a window without a display (a plug-in scanner or build
     // step that opens the editor headless) must not start a web view.
@@ -91,6 +95,10 @@ private:
     juce::WebToggleButtonParameterAttachment listenAttachment;
     juce::WebSliderParameterAttachment noteLowAttachment;
     juce::WebSliderParameterAttachment noteHighAttachment;
+    juce::WebSliderParameterAttachment patternAttachment;
+    juce::WebComboBoxParameterAttachment patternSwitchAttachment;
+    juce::WebComboBoxParameterAttachment patternOctaveAttachment;
+    juce::WebComboBoxParameterAttachment patternNotesAttachment;
 
     bool pageAvailable = false;
 

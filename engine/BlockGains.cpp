@@ -125,6 +125,13 @@ void computeGains (const BlockGainInput& in, RhythmClock& clockState, Triggers& 
     float detectorPeak = 0.0f;
     float lowpassLeft = stage.lowpassState[0], lowpassRight = stage.lowpassState[1];
 
+    // Pattern switches: the table a chunk reads is chosen once per chunk. Only the rare chunk a
+    // switch falls in is worked out again from the switch on, with the new table; a one-shot
+    // waiting for its next cycle start hears of it at the trigger itself.
+    const float* curve = in.curve;
+    int switchesTaken = 0;
+    PatternPlan* const switchOnTrigger = in.patterns != nullptr && in.patterns->switchOnTrigger ? in.patterns : nullptr;
+
     const auto front = [&] (Chunk& s, int j, int i)
     {
         // Detector level: the loudest detector channel. A NaN never wins the comparison.
@@ -144,6 +151,8 @@ void computeGains (const BlockGainInput& in, RhythmClock& clockState, Triggers& 
                     triggers.takeVelocity (velocity);
                     if (fired != nullptr)
                         fired->add (i);
+                    if (switchOnTrigger != nullptr)
+                        switchOnTrigger->trigger (i);
                 }
             }
             s.velocity[j] = triggers.velocityFactor;
@@ -155,6 +164,8 @@ void computeGains (const BlockGainInput& in, RhythmClock& clockState, Triggers& 
                 clock.restartCycle();
                 if (fired != nullptr)
                     fired->add (i);
+                if (switchOnTrigger != nullptr)
+                    switchOnTrigger->trigger (i);
             }
         }
         if constexpr (capturing)
@@ -190,7 +201,27 @@ void computeGains (const BlockGainInput& in, RhythmClock& clockState, Triggers& 
 #endif
     const auto middle = [&] (Chunk& s, int start, int n)
     {
-        middleStep (clockState, stageState, in.curve, s, capturing ? capture->bins + start : nullptr, n);
+        unsigned char* bins = capturing ? capture->bins + start : nullptr;
+        if (in.patterns == nullptr || in.patterns->switches.offsetAfter (switchesTaken) >= start + n)
+        {
+            middleStep (clockState, stageState, curve, s, bins, n);
+            return;
+        }
+
+        // Each lane keeps the value of the table that plays from the latest switch at or
+        // before it.
+        const auto& switches = in.patterns->switches;
+        float values[chunk];
+        middleStep (clockState, stageState, curve, s, bins, n);
+        std::copy_n (s.curve, chunk, values);
+        for (; switchesTaken < switches.count && switches.offsets[switchesTaken] < start + n; ++switchesTaken)
+        {
+            curve = in.patterns->tables[switches.patterns[switchesTaken]];
+            middleStep (clockState, stageState, curve, s, bins, n);
+            for (int j = std::max (0, switches.offsets[switchesTaken] - start); j < chunk; ++j)
+                values[j] = s.curve[j];
+        }
+        std::copy_n (values, chunk, s.curve);
     };
 
     const auto back = [&] (const Chunk& s, int j, int i)

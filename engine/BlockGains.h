@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/GainStage.h"
+#include "engine/PatternSwitch.h"
 #include "engine/RhythmClock.h"
 #include "engine/Triggers.h"
 
@@ -17,6 +18,7 @@ struct BlockGainInput
     const float* curve;          // the curve table in use, or null for no ducking
     bool dynamicOn;
     const juce::MidiBuffer& midi;
+    PatternPlan* patterns = nullptr; // where the curve changes to another pattern's; null: nowhere
 };
 
 // The output step of a block whose band is split (see GainStage::splitBand): each main

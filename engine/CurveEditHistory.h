@@ -12,19 +12,22 @@ namespace velmora
 // lives, so they outlast a closed window, and never saved with the project. Message thread
 // only.
 //
-// A snapshot is what an edit can change: {"curve": the "curve" choice's index, "custom": the
-// custom curve record as the processor reports it, or void when there is none}. A step is
-// the snapshot before an edit and the one after it.
+// A snapshot is what an edit can change in one pattern: {"pattern": its index (0 to 11),
+// "curve": its "curve" choice's index, "custom": its custom curve record as the processor
+// reports it, or void when there is none}. A step is the snapshot before an edit and the one
+// after it, and undoing it changes its own pattern, whichever the page shows by then.
 class CurveEditHistory
 {
 public:
     // Steps kept; older ones are dropped.
     static constexpr int capacity = 200;
 
-    static juce::var snapshotOf (VelmoraAudioProcessor&);
+    // pattern -1: the edited pattern.
+    static juce::var snapshotOf (VelmoraAudioProcessor&, int pattern = -1);
 
-    // Makes the processor play snapshot: its custom record, when it has one, becomes the
-    // custom curve, then the choice moves to the snapshot's as one host gesture.
+    // Makes the snapshot's pattern play it: its custom record, when it has one, becomes the
+    // pattern's custom curve, then the pattern's choice moves to the snapshot's (as one host
+    // gesture when the host's "curve" control shows that pattern).
     static void apply (VelmoraAudioProcessor&, const juce::var& snapshot);
 
     // The snapshot before an edit; a second begin without an end replaces it.

@@ -8,6 +8,16 @@ juce::StringArray rateChoices()    { return { "1/16", "1/8", "1/4", "1/2", "1/1"
 juce::StringArray rateModChoices() { return { "Straight", "Triplet", "Dotted" }; }
 juce::StringArray triggerChoices() { return { "SYNC", "MIDI", "AUDIO" }; }
 juce::StringArray focusChoices()   { return { "Full", "Lows", "Highs" }; }
+juce::StringArray patternSwitchChoices() { return { "Cycle", "Bar", "Now" }; }
+juce::StringArray patternNotesChoices()  { return { "Select + Trigger", "Select Only" }; }
+
+juce::StringArray patternOctaveChoices()
+{
+    juce::StringArray choices { "Off" };
+    for (int octave = -1; octave <= 8; ++octave)
+        choices.add ("C" + juce::String (octave));
+    return choices;
+}
 
 juce::StringArray curveChoices()
 {
@@ -53,6 +63,13 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
                 std::make_unique<Bool>   (id2 (ParamID::listen),      "Listen",         false),
                 std::make_unique<Int>    (id2 (ParamID::noteLow),     "Note Low",       0, 127, 0),
                 std::make_unique<Int>    (id2 (ParamID::noteHigh),    "Note High",      0, 127, 127));
+
+    // The pattern bank: which pattern plays, when a new choice takes over, and the MIDI
+    // octave (C-1 by default: notes 0 to 11) whose notes pick one.
+    layout.add (std::make_unique<Int>    (id2 (ParamID::pattern),       "Pattern",        1, 12, 1),
+                std::make_unique<Choice> (id2 (ParamID::patternSwitch), "Pattern Switch", patternSwitchChoices(), 0),
+                std::make_unique<Choice> (id2 (ParamID::patternOctave), "Pattern Octave", patternOctaveChoices(), 1),
+                std::make_unique<Choice> (id2 (ParamID::patternNotes),  "Pattern Notes",  patternNotesChoices(), 0));
     return layout;
 }
 } // namespace velmora

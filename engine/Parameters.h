@@ -26,10 +26,15 @@ namespace ParamID
     inline constexpr const char* listen      = "listen";
     inline constexpr const char* noteLow     = "notelow";
     inline constexpr const char* noteHigh    = "notehigh";
+    // Version 2: the pattern bank's controls.
+    inline constexpr const char* pattern       = "pattern";
+    inline constexpr const char* patternSwitch = "patternswitch";
+    inline constexpr const char* patternOctave = "patternoctave";
+    inline constexpr const char* patternNotes  = "patternnotes";
 } // namespace ParamID
 
 // Each parameter carries the version hint of the version it first shipped in: the first
-// twelve 1, the detector's six 2.
+// twelve 1, the detector's six and the pattern bank's four 2.
 inline constexpr int parameterVersionHint = 1;
 inline constexpr int detectorParameterVersionHint = 2;
 
@@ -37,8 +42,10 @@ inline constexpr int detectorParameterVersionHint = 2;
 // defaults.
 inline constexpr const char* detectorParameterIds[] { ParamID::sensitivity, ParamID::holdoff, ParamID::focus,
                                                       ParamID::listen, ParamID::noteLow, ParamID::noteHigh };
+inline constexpr const char* patternParameterIds[] { ParamID::pattern, ParamID::patternSwitch, ParamID::patternOctave,
+                                                     ParamID::patternNotes };
 
-// The eighteen parameters in the order a host lists them.
+// The twenty-two parameters in the order a host lists them.
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
 juce::StringArray rateChoices();
@@ -46,4 +53,7 @@ juce::StringArray rateModChoices();
 juce::StringArray curveChoices(); // stock shape names, then "Custom" last
 juce::StringArray triggerChoices();
 juce::StringArray focusChoices();
+juce::StringArray patternSwitchChoices(); // when a new pattern takes over: "Cycle", "Bar", "Now"
+juce::StringArray patternOctaveChoices(); // "Off", then "C-1" to "C8": the octave whose notes pick patterns
+juce::StringArray patternNotesChoices();  // MIDI mode: a pattern note "Select + Trigger" or "Select Only"
 } // namespace velmora

@@ -1,5 +1,9 @@
 #include "engine/StatePersistence.h"
 
+#include "engine/CurveRecord.h"
+
+#include <cmath>
+#include "engine/JsonText.h"
 #include "engine/Utf8Text.h"
 
 namespace velmora::StatePersistence
@@ -72,5 +76,47 @@ void writeBackParameterValues (juce::AudioProcessorValueTreeState& parameters)
             if (child.isValid())
                 child.setProperty ("value", parameters.getRawParameterValue (id)->load(), nullptr);
         }
+}
+
+juce::Identifier patternAttribute (int pattern)
+{
+    return juce::Identifier ("pattern" + juce::String (pattern + 1));
+}
+
+juce::String writePatternRecord (const PatternRecord& record)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("curve", record.curve);
+    if (record.custom.isObject())
+        object->setProperty ("custom", record.custom);
+    return JsonText::write (juce::var (object), true, 15);
+}
+
+std::optional<PatternRecord> readPatternRecord (const juce::var& attribute, int numChoices)
+{
+    if (! attribute.isString() || attribute.toString().length() > CurveRecord::maxTextLength)
+        return {};
+    const auto value = JsonText::read (attribute.toString());
+    if (! value.isObject())
+        return {};
+
+    const auto& curve = value["curve"];
+    if (! (curve.isInt() || curve.isInt64() || curve.isDouble()))
+        return {};
+    const auto number = static_cast<double> (curve);
+    if (! (number >= 0.0 && number < numChoices && number == std::floor (number)))
+        return {};
+
+    PatternRecord record;
+    record.curve = static_cast<int> (number);
+    // Read as the root's record always was: any node list the processor takes.
+    if (const auto& custom = value["custom"]; ! custom.isVoid())
+    {
+        const auto* nodes = custom["nodes"].getArray();
+        if (! custom.isObject() || nodes == nullptr || nodes->size() < 2 || nodes->size() > CurveRecord::maxNodes)
+            return {};
+        record.custom = custom;
+    }
+    return record;
 }
 } // namespace velmora::StatePersistence

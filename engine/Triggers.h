@@ -27,6 +27,10 @@ struct Triggers
     int noteLow = 0;
     int noteHigh = 127;
 
+    // Pattern notes that only select a pattern (an empty range when they also trigger).
+    int selectOnlyLow = 1;
+    int selectOnlyHigh = 0;
+
     void prepare (double sampleRate) noexcept;
 
     // Block start, when a setting moved: sensitivity (0 to 100 %) moves the floor and the
@@ -45,7 +49,18 @@ struct Triggers
         noteHigh = std::max (a, b);
     }
 
-    bool takesNote (int note) const noexcept { return note >= noteLow && note <= noteHigh; }
+    // Block start: the octave from lowNote on selects patterns without triggering, or
+    // lowNote -1 for none.
+    void setSelectOnlyNotes (int lowNote) noexcept
+    {
+        selectOnlyLow = lowNote < 0 ? 1 : lowNote;
+        selectOnlyHigh = lowNote < 0 ? 0 : lowNote + 11;
+    }
+
+    bool takesNote (int note) const noexcept
+    {
+        return note >= noteLow && note <= noteHigh && ! (note >= selectOnlyLow && note <= selectOnlyHigh);
+    }
 
     // The level the detector's peak must exceed at this moment to fire (hold-off aside).
     float threshold() const noexcept { return std::max (detectorFloor, detectorRatio * transientAverage); }

@@ -93,9 +93,16 @@ VelmoraAudioProcessor::VelmoraAudioProcessor()
     listenParam      = parameters.getRawParameterValue (ParamID::listen);
     noteLowParam     = parameters.getRawParameterValue (ParamID::noteLow);
     noteHighParam    = parameters.getRawParameterValue (ParamID::noteHigh);
+    patternParam       = parameters.getRawParameterValue (ParamID::pattern);
+    patternSwitchParam = parameters.getRawParameterValue (ParamID::patternSwitch);
+    patternOctaveParam = parameters.getRawParameterValue (ParamID::patternOctave);
+    patternNotesParam  = parameters.getRawParameterValue (ParamID::patternNotes);
 
-    activeStockCurve = std::clamp (static_cast<int> (curveParam->load()), 0, numStockTables - 1);
-    activeCurve.store (stockTables[static_cast<size_t> (activeStockCurve)].data());
+    const int firstChoice = std::clamp (static_cast<int> (curveParam->load()), 0, numStockTables - 1);
+    for (int p = 0; p < numPatterns; ++p)
+        patternBank.setChoice (p, firstChoice);
+    activeCurve.store (stockTables[static_cast<size_t> (firstChoice)].data());
+    parameters.addParameterListener (ParamID::curve, this);
 
     if (juce::MessageManager::existsAndIsCurrentThread())
         messageThread.store (juce::Thread::getCurrentThreadId());
@@ -108,6 +115,86 @@ VelmoraAudioProcessor::VelmoraAudioProcessor()
 VelmoraAudioProcessor::~VelmoraAudioProcessor()
 {
     stopTimer();
+    parameters.removeParameterListener (ParamID::curve, this);
+}
+
+void VelmoraAudioProcessor::parameterChanged (const juce::String&, float newValue)
+{
+    if (const int pattern = curveShowsPattern.load(); pattern >= 0)
+        patternBank.setChoice (pattern, static_cast<int> (newValue));
+}
+
+int VelmoraAudioProcessor::getActivePattern() const noexcept
+{
+    if (const int jump = jumpRequest.load(); jump >= 0)
+        return jump % 16;
+    // Before the first block: the pattern the first block starts on.
+    const int published = shaper.publishedPattern.load (std::memory_order_relaxed);
+    return published >= 0 ? published : namedPattern();
+}
+
+int VelmoraAudioProcessor::namedPattern() const noexcept
+{
+    return std::clamp (static_cast<int> (std::lround (patternParam->load())) - 1, 0, numPatterns - 1);
+}
+
+int VelmoraAudioProcessor::getEditedPattern() const noexcept
+{
+    const int edited = editedPattern.load();
+    return edited >= 0 ? edited : getActivePattern();
+}
+
+void VelmoraAudioProcessor::setEditedPattern (int pattern) noexcept
+{
+    editedPattern.store (pattern < 0 ? -1 : PatternBank::index (pattern));
+}
+
+void VelmoraAudioProcessor::setPatternChoice (int pattern, int choice)
+{
+    const int p = PatternBank::index (pattern);
+    const int c = std::clamp (choice, 0, numStockTables);
+    patternBank.setChoice (p, c);
+    if (curveShowsPattern.load() == p)
+    {
+        auto* control = parameters.getParameter (ParamID::curve);
+        control->beginChangeGesture();
+        control->setValueNotifyingHost (control->convertTo0to1 (static_cast<float> (c)));
+        control->endChangeGesture();
+    }
+}
+
+void VelmoraAudioProcessor::selectPattern (int pattern)
+{
+    const int p = PatternBank::index (pattern);
+    auto* control = parameters.getParameter (ParamID::pattern);
+    control->beginChangeGesture();
+    control->setValueNotifyingHost (control->convertTo0to1 (static_cast<float> (p + 1)));
+    control->endChangeGesture();
+    selectRequest.store (p);
+}
+
+void VelmoraAudioProcessor::followActivePattern()
+{
+    const int active = getActivePattern();
+    if (curveShowsPattern.load() == active)
+        return;
+
+    // While the control moves, its listener changes no pattern: the value is the active
+    // pattern's own, and any pattern the listener could name may no longer be active.
+    curveShowsPattern.store (-1);
+    auto* control = parameters.getParameter (ParamID::curve);
+    const int choice = patternBank.getChoice (active);
+    control->setValueNotifyingHost (control->convertTo0to1 (static_cast<float> (choice)));
+    curveShowsPattern.store (active);
+    // A host that moved the control in between meant the pattern it now shows.
+    if (const int moved = static_cast<int> (curveParam->load()); moved != choice)
+        patternBank.setChoice (active, moved);
+
+    const juce::ScopedLock held (stateLock);
+    if (const auto& record = patternBank.getCustomRecord (active); record.isNotEmpty())
+        parameters.state.setProperty ("customCurve", record, nullptr);
+    else
+        parameters.state.removeProperty ("customCurve", nullptr);
 }
 
 void VelmoraAudioProcessor::reportLatency (int samples)
@@ -130,6 +217,7 @@ void VelmoraAudioProcessor::timerCallback()
     messageThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
     if (const int samples = latencyToReport.exchange (-1, std::memory_order_acquire); samples >= 0)
         setLatencySamples (samples);
+    followActivePattern();
 }
 
 bool VelmoraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -197,25 +285,6 @@ HostTransport VelmoraAudioProcessor::readTransport() const
     return transport;
 }
 
-void VelmoraAudioProcessor::chooseActiveCurve (int curveChoice, ShaperSettings& settings) noexcept
-{
-    const int e = std::clamp (curveChoice, 0, numStockTables);
-    if (e == numStockTables)
-    {
-        // Every block, so a newly published custom curve plays from the next block on.
-        const auto* custom = customCurves.acquire();
-        activeCurve.store (custom != nullptr ? custom->table.data() : stockTables[0].data(), std::memory_order_relaxed);
-        settings.curveIsStepGate = custom != nullptr && custom->isStep;
-        activeStockCurve = -1;
-    }
-    else if (e != activeStockCurve)
-    {
-        activeCurve.store (stockTables[static_cast<size_t> (e)].data(), std::memory_order_relaxed);
-        activeStockCurve = e;
-    }
-    settings.curve = activeCurve.load (std::memory_order_relaxed);
-}
-
 ShaperSettings VelmoraAudioProcessor::readSettings() noexcept
 {
     ShaperSettings settings;
@@ -226,7 +295,18 @@ ShaperSettings VelmoraAudioProcessor::readSettings() noexcept
     settings.rateMod = rateModParam->load();
     settings.swing = swingParam->load();
     settings.nudge = nudgeParam->load();
-    chooseActiveCurve (static_cast<int> (curveParam->load()), settings);
+    settings.patterns.bank = &patternBank;
+    settings.patterns.pattern = patternParam->load();
+    settings.patterns.switchPoint = patternSwitchParam->load();
+    settings.patterns.octave = patternOctaveParam->load();
+    settings.patterns.selectOnly = patternNotesParam->load() > 0.5f;
+    if (jumpRequest.load (std::memory_order_relaxed) >= 0)
+        if (const int jump = jumpRequest.exchange (-1); jump >= 0)
+        {
+            settings.patterns.jumpTo = jump % 16;
+            settings.patterns.jumpParameter = jump / 16;
+        }
+    settings.patterns.select = selectRequest.load (std::memory_order_relaxed) >= 0 ? selectRequest.exchange (-1) : -1;
     settings.band = bandParam->load();
     settings.dynamic = dynamicParam->load() > 0.5f;
     settings.trigger = triggerParam->load();
@@ -267,6 +347,7 @@ void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     const int latency = shaper.getLatencySamples();
     shaper.process (buses, midi, transport, readSettings());
+    activeCurve.store (patternBank.getTables()[shaper.getActivePattern()], std::memory_order_relaxed);
     if (shaper.getLatencySamples() != latency)
         reportLatency (shaper.getLatencySamples());
 }
@@ -276,7 +357,7 @@ juce::AudioProcessorEditor* VelmoraAudioProcessor::createEditor()
     return new VelmoraAudioProcessorEditor (*this);
 }
 
-void VelmoraAudioProcessor::setCustomCurve (const juce::var& nodes, const juce::var& options, bool fromPage)
+void VelmoraAudioProcessor::setCustomCurve (const juce::var& nodes, const juce::var& options, bool fromPage, int pattern)
 {
     std::vector<CurveNode> list;
     if (const auto* elements = nodes.getArray())
@@ -305,32 +386,28 @@ void VelmoraAudioProcessor::setCustomCurve (const juce::var& nodes, const juce::
     if (list.size() < 2)
         return;
 
+    const int target = pattern < 0 ? getEditedPattern() : PatternBank::index (pattern);
     const juce::ScopedLock held (stateLock);
     std::sort (list.begin(), list.end(), [] (const CurveNode& a, const CurveNode& b) { return a.x < b.x; });
-
-    auto& target = customCurves.bufferToWrite();
-    if (step)
-        CurveLibrary::buildStep (list, target.table);
-    else
-        CurveLibrary::buildSmooth (list, target.table);
-    target.isStep = step;
-    customCurves.publish();
-    customIsStep.store (step);
 
     auto* record = new juce::DynamicObject();
     record->setProperty ("nodes", nodes);
     record->setProperty ("interp", step ? "step" : "smooth");
     // Such values as a caller's undefined or a method count as 0 above and are recorded as
     // null, which counts the same: the record always reads back, and plays the same curve.
-    parameters.state.setProperty ("customCurve", JsonText::write (juce::var (record), false, 15), nullptr);
+    const auto text = JsonText::write (juce::var (record), false, 15);
+    patternBank.setCustom (target, list, step, text);
+    // The root keeps the active pattern's record, the one an earlier velmora plays.
+    if (target == getActivePattern())
+        parameters.state.setProperty ("customCurve", text, nullptr);
     customCurveStamp = { customCurveStamp.revision + 1, fromPage };
 }
 
-juce::var VelmoraAudioProcessor::getCustomCurve() const
+juce::var VelmoraAudioProcessor::getCustomCurve (int pattern) const
 {
     const juce::ScopedLock held (stateLock);
-    const auto& text = parameters.state.getProperty ("customCurve");
-    return text.isString() ? JsonText::read (text.toString()) : juce::var();
+    const auto& text = patternBank.getCustomRecord (pattern < 0 ? getEditedPattern() : pattern);
+    return text.isNotEmpty() ? JsonText::read (text) : juce::var();
 }
 
 VelmoraAudioProcessor::CustomCurveStamp VelmoraAudioProcessor::getCustomCurveStamp() const
@@ -377,12 +454,16 @@ void VelmoraAudioProcessor::setCurrentProgram (int index)
 
     // The gate is published before the parameters switch the curve to "Custom", so no block
     // in between can play the previous custom curve (or the first stock shape) as the gate.
+    // A program is a curve of its own: every pattern plays it, from pattern 1 on.
+    juce::var gate;
     if (! program.gatePattern.empty())
     {
-        auto* options = new juce::DynamicObject();
-        options->setProperty ("interp", "step");
-        setCustomCurve (gateNodes (program.gatePattern), juce::var (options));
+        auto* record = new juce::DynamicObject();
+        record->setProperty ("nodes", gateNodes (program.gatePattern));
+        record->setProperty ("interp", "step");
+        gate = juce::var (record);
     }
+    setAllPatterns (program.curve, gate);
 
     const std::pair<const char*, float> values[] {
         { ParamID::mix, program.mix },
@@ -405,6 +486,89 @@ void VelmoraAudioProcessor::setCurrentProgram (int index)
     for (const auto* id : detectorParameterIds)
         if (auto* parameter = parameters.getParameter (id))
             parameter->setValueNotifyingHost (parameter->getDefaultValue());
+    for (const auto* id : patternParameterIds)
+        if (auto* parameter = parameters.getParameter (id))
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+    requestJump (0);
+}
+
+void VelmoraAudioProcessor::requestJump (int pattern) noexcept
+{
+    jumpRequest.store (PatternBank::index (pattern) + 16 * namedPattern());
+}
+
+void VelmoraAudioProcessor::setAllPatterns (int choice, const juce::var& customRecord)
+{
+    if (customRecord.isObject())
+        for (int p = 0; p < numPatterns; ++p)
+            setCustomCurve (customRecord["nodes"], customRecord, false, p);
+    for (int p = 0; p < numPatterns; ++p)
+        patternBank.setChoice (p, std::clamp (choice, 0, numStockTables));
+}
+
+juce::ValueTree VelmoraAudioProcessor::stateToSave()
+{
+    auto state = parameters.copyState();
+    const int active = getActivePattern();
+    if (auto curve = state.getChildWithProperty ("id", ParamID::curve); curve.isValid())
+        curve.setProperty ("value", static_cast<float> (patternBank.getChoice (active)), nullptr);
+    if (const auto& record = patternBank.getCustomRecord (active); record.isNotEmpty())
+        state.setProperty ("customCurve", record, nullptr);
+    else
+        state.removeProperty ("customCurve", nullptr);
+
+    // After the parameters, so a blob cut short loses its patterns before anything else.
+    juce::ValueTree patterns { StatePersistence::patternsTag };
+    patterns.setProperty ("active", active + 1, nullptr);
+    for (int p = 0; p < numPatterns; ++p)
+    {
+        StatePersistence::PatternRecord record;
+        record.curve = patternBank.getChoice (p);
+        if (const auto& text = patternBank.getCustomRecord (p); text.isNotEmpty())
+            record.custom = JsonText::read (text);
+        patterns.setProperty (StatePersistence::patternAttribute (p), StatePersistence::writePatternRecord (record), nullptr);
+    }
+    state.removeChild (state.getChildWithName (StatePersistence::patternsTag), nullptr);
+    state.appendChild (patterns, nullptr);
+    return state;
+}
+
+void VelmoraAudioProcessor::restorePatterns (const juce::ValueTree& restored)
+{
+    // The root's curve is the active pattern's (an earlier velmora may have changed it since
+    // the records were written), and the curve of any pattern without a usable record: a
+    // project from before the bank opens with every pattern a copy of its curve.
+    const int rootChoice = std::clamp (static_cast<int> (curveParam->load()), 0, numStockTables);
+    const auto& rootText = restored.getProperty ("customCurve");
+    const auto rootRecord = rootText.isString() ? JsonText::read (rootText.toString()) : juce::var();
+
+    const auto saved = restored.getChildWithName (StatePersistence::patternsTag);
+    int active = std::clamp (static_cast<int> (std::lround (patternParam->load())) - 1, 0, numPatterns - 1);
+    if (const auto text = saved.getProperty ("active").toString(); text.containsOnly ("0123456789")
+                                                                              && text.length() > 0 && text.length() <= 2)
+        if (const int number = text.getIntValue(); number >= 1 && number <= numPatterns)
+            active = number - 1;
+
+    for (int p = 0; p < numPatterns; ++p)
+    {
+        StatePersistence::PatternRecord record { rootChoice, rootRecord };
+        if (p != active)
+            if (const auto read = StatePersistence::readPatternRecord (saved.getProperty (StatePersistence::patternAttribute (p)),
+                                                                       numStockTables + 1))
+                record = *read;
+        if (record.custom.isObject())
+            setCustomCurve (record.custom["nodes"], record.custom, false, p);
+        else
+            patternBank.forgetRecord (p);
+        patternBank.setChoice (p, record.curve);
+    }
+
+    requestJump (active);
+    curveShowsPattern.store (active);
+    if (const auto& text = patternBank.getCustomRecord (active); text.isNotEmpty())
+        parameters.state.setProperty ("customCurve", text, nullptr);
+    else
+        parameters.state.removeProperty ("customCurve", nullptr);
 }
 
 juce::File VelmoraAudioProcessor::getUserShapesFile()
@@ -437,7 +601,7 @@ void VelmoraAudioProcessor::setEditorSize (int width, int height)
 void VelmoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const juce::ScopedLock held (stateLock);
-    const auto state = parameters.copyState();
+    const auto state = stateToSave();
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
@@ -456,13 +620,9 @@ void VelmoraAudioProcessor::setStateInformation (const void* data, int sizeInByt
     parameters.replaceState (restored);
     StatePersistence::writeBackParameterValues (parameters);
 
-    // The custom curve is rebuilt from its record; a state without one keeps the curve
-    // that is playing.
-    if (const auto& text = parameters.state.getProperty ("customCurve"); text.isString())
-    {
-        const auto record = JsonText::read (text.toString());
-        setCustomCurve (record.getProperty ("nodes", juce::var()), record);
-    }
+    // Every pattern's custom curve is rebuilt from its record; a pattern without one keeps
+    // the custom curve it had.
+    restorePatterns (restored);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

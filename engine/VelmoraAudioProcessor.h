@@ -4,6 +4,7 @@
 #include "engine/CurveLibrary.h"
 #include "engine/CustomCurveExchange.h"
 #include "engine/EditorSize.h"
+#include "engine/PatternBank.h"
 #include "engine/VolumeShaper.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 class VelmoraAudioProcessor final : public juce::AudioProcessor,
+                                    private juce::AudioProcessorValueTreeState::Listener,
                                     private juce::Timer
 {
 public:
@@ -48,9 +50,33 @@ public:
     // Custom curve (any thread but the audio thread: the page calls from the message thread,
     // hosts restoring state from theirs). nodes: an array of [x, y] pairs or {"x", "y"}
     // objects; options: {"interp": "step"} for a gate, anything else for a smooth curve.
-    // fromPage marks an edit made in velmora's own window, which already shows it.
-    void setCustomCurve (const juce::var& nodes, const juce::var& options, bool fromPage = false);
-    juce::var getCustomCurve() const;
+    // fromPage marks an edit made in velmora's own window, which already shows it. pattern:
+    // 0 to 11, or -1 for the edited pattern.
+    void setCustomCurve (const juce::var& nodes, const juce::var& options, bool fromPage = false, int pattern = -1);
+    juce::var getCustomCurve (int pattern = -1) const;
+
+    // The pattern bank (message thread, and hosts' threads for state). Patterns are 0 to 11.
+    // The active one is what plays (as the last block ended, or as a restored state or a
+    // program set it, before a block took it up); the edited one is what the page's curve
+    // tools change: the active one unless the page chose another.
+    int getActivePattern() const noexcept;
+    int getEditedPattern() const noexcept;
+    void setEditedPattern (int pattern) noexcept; // -1: follow the active pattern
+    bool followsActivePattern() const noexcept { return editedPattern.load() < 0; }
+
+    // A pattern's "curve" choice (a stock index, or the number of stock shapes for "Custom").
+    // Setting the pattern the host's "curve" control shows moves that control too, as one
+    // gesture.
+    int getPatternChoice (int pattern) const noexcept { return patternBank.getChoice (pattern); }
+    void setPatternChoice (int pattern, int choice);
+
+    // Chooses a pattern as the "Pattern" control does (one gesture), also when the control
+    // already names it (MIDI may have chosen another since); it takes over at the switch point.
+    void selectPattern (int pattern);
+
+    // Makes the host's "curve" control show the active pattern's choice; the timer does this
+    // every tick, a tool that runs blocks on the message thread between its own steps.
+    void followActivePattern();
 
     // Counts the changes of the custom curve and says whether the latest came from the page:
     // the window shows the page every other change (a program, a restored state).
@@ -83,7 +109,7 @@ public:
 
     const std::vector<velmora::CurveTable>& getStockTables() const noexcept { return stockTables; }
     int getNumStockTables() const noexcept { return numStockTables; }
-    bool isCustomCurveStep() const noexcept { return customIsStep.load(); }
+    bool isCustomCurveStep() const noexcept { return patternBank.isCustomStep (getActivePattern()); }
 
     // The sound itself. The audio thread runs it; the editor reads what it publishes.
     velmora::VolumeShaper& getShaper() noexcept { return shaper; }
@@ -102,7 +128,20 @@ private:
 
     // This block's settings from the parameters and the curve the "curve" choice picks.
     velmora::ShaperSettings readSettings() noexcept;
-    void chooseActiveCurve (int curveChoice, velmora::ShaperSettings& settings) noexcept;
+
+    // The host moved "curve": it changes the pattern the control shows (any thread).
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    // Every pattern the same curve: the "curve" choice and the custom record the root of a
+    // state holds (null: none), as a project from before the bank opens.
+    void setAllPatterns (int choice, const juce::var& customRecord);
+
+    // The state tree as a host saves it: the root's "curve" and "customCurve" hold the active
+    // pattern's curve, so an earlier velmora plays it; every pattern has a record of its own.
+    juce::ValueTree stateToSave();
+    void restorePatterns (const juce::ValueTree& restored);
+    void requestJump (int pattern) noexcept;
+    int namedPattern() const noexcept; // the pattern the "Pattern" control names, 0 to 11
 
     // The host learns a new latency through the framework's listener list, which takes a
     // lock. A block on an audio thread leaves the report to the message thread; one run on
@@ -131,15 +170,27 @@ private:
     std::atomic<float>* listenParam      = nullptr;
     std::atomic<float>* noteLowParam     = nullptr;
     std::atomic<float>* noteHighParam    = nullptr;
+    std::atomic<float>* patternParam       = nullptr;
+    std::atomic<float>* patternSwitchParam = nullptr;
+    std::atomic<float>* patternOctaveParam = nullptr;
+    std::atomic<float>* patternNotesParam  = nullptr;
 
-    // Curves: the stock tables never change after construction; custom curves arrive
-    // through the exchange.
+    // Curves: the stock tables never change after construction; every pattern's custom curve
+    // arrives through the bank.
     std::vector<velmora::CurveTable> stockTables;
     int numStockTables = 0;
-    velmora::CustomCurveExchange customCurves;
-    std::atomic<bool> customIsStep { false };
+    velmora::PatternBank patternBank { stockTables };
     CustomCurveStamp customCurveStamp;    // guarded by stateLock
-    int activeStockCurve = -1;            // the stock choice activeCurve shows, or -1
+
+    // The pattern whose choice the host's "curve" control shows, which its moves change; -1
+    // while the message thread moves it to show another pattern.
+    std::atomic<int> curveShowsPattern { 0 };
+    std::atomic<int> editedPattern { -1 };
+    // A pattern the next block plays at once, packed with the pattern the "Pattern" control
+    // named when it was asked for (pattern + 16 × that), so a move of the control after the
+    // jump still counts as a choice.
+    std::atomic<int> jumpRequest { -1 };
+    std::atomic<int> selectRequest { -1 };  // a pattern the next block asks for again
 
     velmora::VolumeShaper shaper;
 

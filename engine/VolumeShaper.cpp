@@ -32,6 +32,8 @@ void VolumeShaper::reset() noexcept
     listenDelay.clear();
     liveCapture.prepare();
     lastBlockStart.reset();
+    patternSwitch.pending = -1;
+    patternPlan.switches.count = 0;
 }
 
 void VolumeShaper::process (const ShaperBuses& buses, const juce::MidiBuffer& midi, const HostTransport& transport,
@@ -41,25 +43,42 @@ void VolumeShaper::process (const ShaperBuses& buses, const juce::MidiBuffer& mi
     const int numMain = buses.numMain;
     float* const* mainChannels = buses.main.data();
 
-    // Block start.
+    // Block start. With the pattern bank, the pattern playing now gives the curve; one that
+    // changes to or from a gate within the block loops at its own length from the next block.
+    const auto& patterns = settings.patterns;
+    const float* curve = settings.curve;
+    bool curveIsStepGate = settings.curveIsStepGate;
+    if (patterns.bank != nullptr)
+    {
+        patternSwitch.beginBlock (patterns);
+        patterns.bank->refresh (patternSwitch.active);
+        curve = patterns.bank->getTables()[patternSwitch.active];
+        curveIsStepGate = patterns.bank->isStep (patternSwitch.active);
+    }
     const BlockStartInputs blockStart { settings.rate, settings.rateMod, settings.swing, settings.nudge, settings.mix,
                                         settings.depth, settings.smooth, settings.band, settings.lookaheadMs,
-                                        settings.sensitivity, settings.holdoffMs, settings.curveIsStepGate };
+                                        settings.sensitivity, settings.holdoffMs, curveIsStepGate };
     if (blockStart != lastBlockStart)
     {
         clock.setRate (settings.rate, settings.rateMod, settings.swing, settings.nudge);
-        gainStage.setAmounts (settings.mix, settings.depth, settings.smooth, settings.curveIsStepGate);
+        gainStage.setAmounts (settings.mix, settings.depth, settings.smooth, curveIsStepGate);
         gainStage.setBand (settings.band);
         triggers.setDetector (settings.sensitivity, settings.holdoffMs, clock.sampleRate);
         lookahead.lookaheadSamples = lookahead.samplesFor (settings.lookaheadMs, clock.sampleRate);
         lastBlockStart = blockStart;
     }
     triggers.setNoteRange (settings.noteLow, settings.noteHigh);
+    // Only MIDI events ask which notes trigger.
+    if (! midi.isEmpty())
+        triggers.setSelectOnlyNotes (patterns.bank != nullptr && patterns.selectOnly ? PatternSwitch::octaveLowNote (patterns.octave)
+                                                                                     : -1);
     focus.setBand (settings.focus);
 
     if (triggers.updateMode (settings.trigger))
         clock.cycleIdle = true;
-    clock.followTransport (transport, settings.curveIsStepGate, triggers.triggerMode);
+    clock.followTransport (transport, curveIsStepGate, triggers.triggerMode);
+    if (patterns.bank != nullptr)
+        patternSwitch.plan (patterns, midi, clock, transport, triggers.triggerMode, numSamples, patternPlan);
 
     // Blocks longer than the host promised are the one case that allocates.
     if (gainBuffer.size() < static_cast<size_t> (numSamples))
@@ -118,7 +137,10 @@ void VolumeShaper::process (const ShaperBuses& buses, const juce::MidiBuffer& mi
         detectorLeft = heardLeft;
         detectorRight = heardRight;
     }
-    const BlockGainInput input { detectorLeft, detectorRight, numSamples, settings.curve, settings.dynamic, midi };
+    // The gain computation hears of patterns only in a block that may switch.
+    const bool mayChangeCurve = patterns.bank != nullptr && (patternPlan.switches.count > 0 || patternPlan.switchOnTrigger);
+    const BlockGainInput input { detectorLeft, detectorRight, numSamples, curve, settings.dynamic, midi,
+                                 mayChangeCurve ? &patternPlan : nullptr };
     // The display records the undelayed input with the gains the output gives each band.
     BlockCapture capture { mainChannels[0], numMain > 1 ? mainChannels[1] : nullptr, captureBins.data(),
                            captureLow.data(), captureHigh.data(), liveCapture.displayLowpassState };
@@ -129,6 +151,11 @@ void VolumeShaper::process (const ShaperBuses& buses, const juce::MidiBuffer& mi
                                    mainChannels[1] };
     computeBlockGains (input, { clock, triggers, gainStage }, gainScratch,
                        { gainBuffer.data(), capturing ? &capture : nullptr, splitOutput ? &split : nullptr, &blockTriggers });
+    if (patterns.bank != nullptr)
+    {
+        patternSwitch.endBlock (patternPlan, numSamples, transport, clock.sampleRate);
+        publishedPattern.store (patternSwitch.active, std::memory_order_relaxed);
+    }
     if (capturing)
     {
         liveCapture.recordBlock (captureLow.data(), captureHigh.data(), gainBuffer.data(), captureBins.data(), numSamples,

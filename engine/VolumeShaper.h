@@ -5,12 +5,14 @@
 #include "engine/GainStage.h"
 #include "engine/LiveCapture.h"
 #include "engine/LookaheadDelay.h"
+#include "engine/PatternSwitch.h"
 #include "engine/RhythmClock.h"
 #include "engine/Triggers.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -39,6 +41,7 @@ struct ShaperSettings
     bool listen = false;            // the output is what the detector hears
     float noteLow = 0.0f;
     float noteHigh = 127.0f;
+    PatternSettings patterns;       // the pattern bank; without its tables, `curve` plays
 };
 
 // One block's audio: the main channels, processed in place, and the sidechain's, each up to
@@ -79,6 +82,13 @@ public:
 
     // Where the last block's triggers restarted the one-shot.
     const BlockTriggers& getBlockTriggers() const noexcept { return blockTriggers; }
+
+    // Where the last block switched patterns, and the pattern it ended on (0 to 11).
+    const PatternSwitches& getPatternSwitches() const noexcept { return patternPlan.switches; }
+    int getActivePattern() const noexcept { return patternSwitch.active; }
+
+    // The pattern playing at the last block's end, for other threads; -1 before the first.
+    std::atomic<int> publishedPattern { -1 };
 
     // The stages, as the last block left them.
     const RhythmClock& getClock() const noexcept { return clock; }
@@ -122,6 +132,8 @@ private:
     bool listening = false;
     LiveCapture liveCapture;
     BlockTriggers blockTriggers;
+    PatternSwitch patternSwitch;
+    PatternPlan patternPlan;
 
     std::vector<float> gainBuffer;                 // the gain of every sample of the block
     BlockGainScratch gainScratch;                  // the gain computation's working values

@@ -23,7 +23,8 @@ GainPlot::GainPlot (juce::int64 total, int w, int h)
       low (static_cast<size_t> (w), 1.0f),
       high (static_cast<size_t> (w), 0.0f),
       last (static_cast<size_t> (w), 1.0f),
-      triggered (static_cast<size_t> (w), false)
+      triggered (static_cast<size_t> (w), false),
+      switched (static_cast<size_t> (w), false)
 {
 }
 
@@ -35,6 +36,11 @@ size_t GainPlot::columnOf (juce::int64 sample) const
 void GainPlot::addTrigger (juce::int64 sample)
 {
     triggered[columnOf (sample)] = true;
+}
+
+void GainPlot::addPatternSwitch (juce::int64 sample)
+{
+    switched[columnOf (sample)] = true;
 }
 
 void GainPlot::add (juce::int64 firstSample, const float* gains, int numSamples)
@@ -110,6 +116,11 @@ juce::Image GainPlot::draw (const Transport& transport, double sampleRate) const
     for (int x = 0; x < width; ++x)
         if (triggered[static_cast<size_t> (x)])
             g.fillRect (x, 0, 2, triggerTickHeight);
+    // Switches at the bottom, over everything as the triggers are.
+    g.setColour (juce::Colour (switchColour));
+    for (int x = 0; x < width; ++x)
+        if (switched[static_cast<size_t> (x)])
+            g.fillRect (x, height - triggerTickHeight, 2, triggerTickHeight);
     return image;
 }
 } // namespace velmora::render

@@ -22,11 +22,16 @@ public:
     // A trigger (a restart of the one-shot) at this sample of the output.
     void addTrigger (juce::int64 sample);
 
+    // A switch to another pattern at this sample of the output.
+    void addPatternSwitch (juce::int64 sample);
+
     // Gain 0 at the bottom, 1 at the top; beat lines, stronger at bars, while the transport
-    // plays; a tick at the top of each column that holds a trigger.
+    // plays; a tick at the top of each column that holds a trigger, and one at the bottom of
+    // each column that holds a pattern switch.
     juce::Image draw (const Transport& transport, double sampleRate) const;
 
     static constexpr juce::uint32 triggerColour = 0xffffa040;
+    static constexpr juce::uint32 switchColour = 0xffb070ff;
     static constexpr int triggerTickHeight = 12;
 
 private:
@@ -36,5 +41,6 @@ private:
     int width, height;
     std::vector<float> low, high, last; // per column; low > high while a column is empty
     std::vector<bool> triggered;        // per column
+    std::vector<bool> switched;         // per column
 };
 } // namespace velmora::render

@@ -93,6 +93,16 @@ int renderOffline (VelmoraAudioProcessor& processor, const RenderSources& source
                     sinks.trigger (at);
         }
 
+        // A switch changes the curve from its sample's gain on, which lies in input time as a
+        // trigger's does.
+        if (sinks.patternSwitch)
+        {
+            const auto& switches = processor.getShaper().getPatternSwitches();
+            for (int k = 0; k < switches.count; ++k)
+                if (const juce::int64 at = processed + switches.offsets[k] - latency; at >= 0 && at < length)
+                    sinks.patternSwitch (at);
+        }
+
         // This block's part of the output, in input time.
         const juce::int64 first = std::max (written, processed - latency);
         const juce::int64 end = std::min (length, processed + blockSize - latency);

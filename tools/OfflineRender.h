@@ -24,6 +24,7 @@ struct RenderSinks
     std::function<void (const juce::AudioBuffer<float>& audio, int startSample, int numSamples)> audio;
     std::function<void (juce::int64 firstSample, const float* gains, int numSamples)> gains; // optional
     std::function<void (juce::int64 sample)> trigger;                                       // optional, each one-shot restart
+    std::function<void (juce::int64 sample)> patternSwitch;                                 // optional, each switch to another pattern
     std::function<void (int percent)> progress;                                             // optional, every 10 %
 };
 

@@ -1,5 +1,7 @@
 #include "tools/ProgramsAndState.h"
 
+#include "engine/CurveLibrary.h"
+#include "engine/ShapeFile.h"
 #include "engine/StatePersistence.h"
 #include "tools/Numbers.h"
 #include "tools/RenderError.h"
@@ -36,6 +38,36 @@ void selectProgram (VelmoraAudioProcessor& processor, const juce::String& nameOr
     if (index < 0 || index >= count)
         throw RenderError ("no program '" + nameOrNumber + "'; the programs are " + describePrograms (processor));
     processor.setCurrentProgram (index);
+}
+
+void setPatternCurve (VelmoraAudioProcessor& processor, int pattern, const juce::String& shape)
+{
+    const auto& stock = CurveLibrary::getStockShapes();
+    juce::StringArray names;
+    for (size_t i = 0; i < stock.size(); ++i)
+    {
+        if (stock[i].name.equalsIgnoreCase (shape))
+        {
+            processor.setPatternChoice (pattern, static_cast<int> (i));
+            return;
+        }
+        names.add (stock[i].name);
+    }
+
+    const auto what = "--pattern " + juce::String (pattern + 1) + ": ";
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (shape);
+    if (! file.existsAsFile())
+        throw RenderError (what + "'" + shape + "' is neither a stock shape (" + names.joinIntoString (", ")
+                           + ") nor a shape file");
+    const auto contents = ShapeFile::read (file);
+    if (contents.error.isNotEmpty())
+        throw RenderError (what + "'" + file.getFullPathName() + "': " + contents.error);
+    if (contents.shapes.size() != 1)
+        throw RenderError (what + "'" + file.getFullPathName() + "' holds " + juce::String (contents.shapes.size())
+                           + " shapes; give a file with one");
+    const auto& record = contents.shapes.getReference (0);
+    processor.setCustomCurve (record["nodes"], record, false, pattern);
+    processor.setPatternChoice (pattern, processor.getNumStockTables());
 }
 
 void saveState (VelmoraAudioProcessor& processor, const juce::File& file)

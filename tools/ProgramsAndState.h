@@ -12,6 +12,10 @@ void loadState (VelmoraAudioProcessor& processor, const juce::File& file);
 // Throws RenderError.
 void selectProgram (VelmoraAudioProcessor& processor, const juce::String& nameOrNumber);
 
+// Gives a pattern (0 to 11) a curve: a stock shape by its name (any letter case), or the one
+// shape of a shape file (a path from the working folder). Throws RenderError.
+void setPatternCurve (VelmoraAudioProcessor& processor, int pattern, const juce::String& shape);
+
 // Writes the processor's state blob, as a host would store it. Throws RenderError.
 void saveState (VelmoraAudioProcessor& processor, const juce::File& file);
 

@@ -83,6 +83,8 @@ int run (const juce::StringArray& args)
         loadState (processor, options.state);
     if (options.program.isNotEmpty())
         selectProgram (processor, options.program);
+    for (const auto& [pattern, shape] : options.patternCurves)
+        setPatternCurve (processor, pattern, shape);
     applyParameterSettings (processor, options.settings);
 
     const auto given = [] (const juce::File& file) { return file != juce::File(); };
@@ -158,6 +160,7 @@ int run (const juce::StringArray& args)
     {
         sinks.gains = [&plot] (juce::int64 first, const float* gains, int count) { plot->add (first, gains, count); };
         sinks.trigger = [&plot] (juce::int64 sample) { plot->addTrigger (sample); };
+        sinks.patternSwitch = [&plot] (juce::int64 sample) { plot->addPatternSwitch (sample); };
     }
     if (! options.quiet && seconds >= progressMinimumSeconds)
         sinks.progress = [] (int percent) { std::cerr << "velmora-render: " << percent << " %" << std::endl; };

@@ -100,6 +100,15 @@ RenderOptions parseArguments (const juce::StringArray& args)
                 throw RenderError ("--set needs ID=VALUE, got '" + setting + "'");
             options.settings.push_back ({ id, setting.fromFirstOccurrenceOf ("=", false, false).trim() });
         }
+        else if (arg == "--pattern")
+        {
+            const auto setting = value();
+            const auto number = parseInteger (setting.upToFirstOccurrenceOf ("=", false, false).trim());
+            const auto shape = setting.fromFirstOccurrenceOf ("=", false, false).trim();
+            if (! setting.contains ("=") || ! number || *number < 1 || *number > 12 || shape.isEmpty())
+                throw RenderError ("--pattern needs N=SHAPE with N from 1 to 12, got '" + setting + "'");
+            options.patternCurves.push_back ({ *number - 1, shape });
+        }
         else if (arg.startsWith ("-"))
             throw RenderError ("unknown option '" + arg + "' (see --help)");
         else if (options.input != juce::File())
@@ -132,6 +141,10 @@ juce::String usageText (const juce::String& parameterTable, const juce::String& 
            "                       the start of the render, at the --bpm tempo (the file's own tempo\n"
            "                       is ignored); use with --set trigger=MIDI\n"
            "  --set ID=VALUE       set a parameter, repeatable (see Parameters)\n"
+           "  --pattern N=SHAPE    pattern N (1 to 12) plays SHAPE: a stock shape by name (Classic,\n"
+           "                       Long, Drop, Notch, Mountain, Valley) or a shape file holding one\n"
+           "                       shape (as the window exports it); repeatable. Choose the pattern\n"
+           "                       with --set pattern=N, or by notes of --set patternoctave in --midi\n"
            "  --program P          start from a factory program, by name or number from 0\n"
            "  --state FILE         start from a saved velmora state (from --save-state)\n"
            "  --save-state FILE    save the state the render used, to render the same again\n"
@@ -141,12 +154,14 @@ juce::String usageText (const juce::String& parameterTable, const juce::String& 
            "  --stopped            transport stopped (default: playing)\n"
            "  --block N            block size in samples, 1 to 65536 (default 512)\n"
            "  --gain-png FILE      draw the applied gain over time on the beat grid (1600x400 PNG),\n"
-           "                       with an orange tick at the top for every trigger\n"
+           "                       with an orange tick at the top for every trigger and a violet\n"
+           "                       one at the bottom for every switch to another pattern\n"
            "  --length SECONDS     demo length, 0.1 to 600 (default 8); only without INPUT.wav\n"
            "  -q, --quiet          no progress or summary on stderr\n"
            "  -h, --help           show this text\n"
            "\n"
-           "Settings apply in this order: --state, then --program, then every --set.\n"
+           "Settings apply in this order: --state, then --program, then every --pattern, then\n"
+           "every --set.\n"
            "Programs: " + programList + "\n"
            "\n"
            "Parameters (--set ID=VALUE): numbers in the parameter's own units (lookahead and holdoff\n"
@@ -161,6 +176,8 @@ juce::String usageText (const juce::String& parameterTable, const juce::String& 
            "  velmora-render -o demo.wav --gain-png demo-gain.png\n"
            "  velmora-render song.wav -o pumped.wav --bpm 128 --set rate=1/8 --set curve=Drop\n"
            "  velmora-render pad.wav --sidechain kick.wav --set trigger=AUDIO --set lookahead=5 -o out.wav\n"
-           "  velmora-render synth.wav --program \"Trance Gate 1/8\" --save-state gate.state -o gated.wav\n";
+           "  velmora-render synth.wav --program \"Trance Gate 1/8\" --save-state gate.state -o gated.wav\n"
+           "  velmora-render song.wav --pattern 2=Drop --pattern 3=gate.json --set patternswitch=Bar\n"
+           "                 --midi patterns.mid -o switched.wav\n";
 }
 } // namespace velmora::render

@@ -26,6 +26,13 @@ struct ParameterSetting
     juce::String id, value;
 };
 
+// --pattern N=SHAPE: pattern N plays a stock shape (by name) or the one shape of a shape file.
+struct PatternCurve
+{
+    int pattern; // 0 to 11
+    juce::String shape;
+};
+
 struct RenderOptions
 {
     juce::File input; // none: render the demo loop
@@ -36,6 +43,7 @@ struct RenderOptions
     juce::File state;                       // a saved state to start from
     juce::String program;                   // a factory program, by name or number
     juce::File saveState;                   // where to save the state the render used
+    std::vector<PatternCurve> patternCurves; // in command-line order; a later one wins
     std::vector<ParameterSetting> settings; // in command-line order; a later one wins
     Transport transport;
     int blockSize = 512;

@@ -107,7 +107,8 @@ TEST_F (HostedLv2, ParametersAreAutomatable)
         { "Rate Mod", "Straight" }, { "Swing", nullptr }, { "Nudge", nullptr }, { "Curve", "Classic" },
         { "Band", nullptr }, { "Dynamic Mode", nullptr }, { "Trigger", "SYNC" }, { "Lookahead", nullptr },
         { "Sensitivity", nullptr }, { "Hold-off", nullptr }, { "Detector Focus", "Full" }, { "Listen", nullptr },
-        { "Note Low", nullptr }, { "Note High", nullptr },
+        { "Note Low", nullptr }, { "Note High", nullptr }, { "Pattern", nullptr },
+        { "Pattern Switch", "Cycle" }, { "Pattern Octave", "C-1" }, { "Pattern Notes", "Select + Trigger" },
     };
     for (const auto& e : expected)
     {

@@ -89,6 +89,8 @@ TEST_F (HostedVelmora, ParameterList)
         { "Sensitivity", 0, 0.5f, nullptr }, { "Hold-off", 0, 45.0f / 495.0f, nullptr },
         { "Detector Focus", 3, 0.0f, "Full" }, { "Listen", 2, 0.0f, nullptr },
         { "Note Low", 0, 0.0f, "0" },       { "Note High", 0, 1.0f, "127" },
+        { "Pattern", 0, 0.0f, "1" },        { "Pattern Switch", 3, 0.0f, "Cycle" },
+        { "Pattern Octave", 11, 0.1f, "C-1" }, { "Pattern Notes", 2, 0.0f, "Select + Trigger" },
     };
     constexpr int ours = static_cast<int> (std::size (expected));
 

@@ -65,10 +65,14 @@ expected_ports="0 audio_in_1
 26 focus
 27 listen
 28 notelow
-29 notehigh"
+29 notehigh
+30 pattern
+31 patternswitch
+32 patternoctave
+33 patternnotes"
 ports=$(awk '/^\tPort [0-9]+:/ { port = $2; sub(":", "", port) } /^\t\tSymbol:/ { print port, $2 }' "$info")
 [[ $ports == "$expected_ports" ]] || { echo "port indices moved:"; diff <(echo "$expected_ports") <(echo "$ports"); exit 1; }
-echo "every port at its index, the detector's controls after the first twelve"
+echo "every port at its index, the detector's controls after the first twelve, the pattern bank's after them"
 
 # lv2apply cannot feed the MIDI/transport atom port that velmora needs, so a small lilv
 # host of our own runs the audio.

@@ -79,7 +79,8 @@ int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<
     return a.getNumSamples() == b.getNumSamples() ? -1 : std::min (a.getNumSamples(), b.getNumSamples());
 }
 
-// A scratch folder per test; "@name" in an argument list stands for a file in it.
+// A scratch folder per test; "@name" in an argument list, or after the "=" of one, stands for a
+// file in it.
 class RenderTool : public ::testing::Test
 {
 protected:
@@ -92,7 +93,15 @@ protected:
     {
         juce::StringArray resolved;
         for (const juce::String arg : args)
-            resolved.add (arg.startsWithChar ('@') ? file (arg.substring (1)).getFullPathName() : arg);
+        {
+            if (arg.startsWithChar ('@'))
+                resolved.add (file (arg.substring (1)).getFullPathName());
+            else if (arg.contains ("=@"))
+                resolved.add (arg.upToFirstOccurrenceOf ("=@", false, false) + "="
+                              + file (arg.fromFirstOccurrenceOf ("=@", false, false)).getFullPathName());
+            else
+                resolved.add (arg);
+        }
         return runTool (resolved);
     }
 
@@ -122,6 +131,7 @@ protected:
         writeWav (file ("rate44.wav"), noise (1, 2400, 3), 44100.0, 16);
         ASSERT_TRUE (file ("notes.txt").replaceWithText ("not audio, not MIDI\n"));
         ASSERT_TRUE (file ("bad.state").replaceWithText ("VC2! but not really a state"));
+        ASSERT_TRUE (file ("two.json").replaceWithText (R"([{"nodes": [[0, 0], [1, 1]]}, {"nodes": [[0, 1], [1, 0]]}])"));
     }
 };
 
@@ -164,6 +174,13 @@ const ErrorCase errorCases[] {
     { "MissingState",           { "@in.wav", "--state", "@none.state", "-o", "@out.wav" }, "does not exist" },
     { "NotAState",              { "@in.wav", "--state", "@bad.state", "-o", "@out.wav" }, "is not a velmora state" },
     { "StateOverOutput",        { "@in.wav", "--save-state", "@in.wav", "-o", "@out.wav" }, "would be overwritten" },
+    { "PatternZero",            { "@in.wav", "--pattern", "0=Drop", "-o", "@out.wav" },   "--pattern needs N=SHAPE" },
+    { "PatternThirteen",        { "@in.wav", "--pattern", "13=Drop", "-o", "@out.wav" },  "--pattern needs N=SHAPE" },
+    { "PatternWithoutShape",    { "@in.wav", "--pattern", "2=", "-o", "@out.wav" },       "--pattern needs N=SHAPE" },
+    { "PatternUnknownShape",    { "@in.wav", "--pattern", "2=Square", "-o", "@out.wav" }, "'Square' is neither a stock shape" },
+    { "PatternFileNoShape",     { "@in.wav", "--pattern", "2=@notes.txt", "-o", "@out.wav" }, "is not a velmora shape library" },
+    { "PatternFileTwoShapes",   { "@in.wav", "--pattern", "2=@two.json", "-o", "@out.wav" }, "holds 2 shapes" },
+    { "PatternNumberTooHigh",   { "@in.wav", "--set", "pattern=13", "-o", "@out.wav" },   "out of range (1 to 12)" },
 };
 
 TEST_P (RenderToolErrors, OneErrorLineAndStatusOne)
@@ -362,5 +379,72 @@ TEST_F (RenderTool, MidiNotesArriveAtTheirSampleAtTheRenderTempo)
     const auto out = readWav (file ("out.wav"));
     ASSERT_TRUE (out);
     EXPECT_EQ (firstDifference (level, out->audio), 24000);
+}
+
+// A pattern given a curve plays it once chosen, by --set or by a note of the pattern octave in
+// --midi; the picture marks the switch at the bottom, where the switch point puts it. The
+// two-second demo at 120 bpm, 1/4 cycles: a note at 0.75 s switches there at once, or at the
+// cycle start 0.25 s later, 600 or 800 columns in.
+TEST_F (RenderTool, PatternsGetCurvesAndSwitchByParameterAndByNote)
+{
+    ASSERT_TRUE (file ("gate.json").replaceWithText (R"({"interp": "step", "nodes": [[0, 0], [0.5, 1], [0.75, 0]]})"));
+    const auto render = [this] (const char* name, std::vector<const char*> args)
+    {
+        const auto path = file (juce::String (name) + ".wav").getFullPathName();
+        args.insert (args.end(), { "-q", "--length", "2", "-o" });
+        args.push_back (path.toRawUTF8());
+        const auto result = run (args);
+        EXPECT_EQ (result.exitCode, 0) << name << ": " << result.output;
+        auto wav = readWav (juce::File (path));
+        return wav ? wav->audio : juce::AudioBuffer<float>();
+    };
+
+    const auto classic = render ("classic", {});
+    EXPECT_EQ (firstDifference (render ("drop", { "--set", "curve=Drop" }), render ("third", { "--pattern", "3=drop", "--set", "pattern=3" })), -1);
+    EXPECT_EQ (firstDifference (classic, render ("unchosen", { "--pattern", "3=Drop" })), -1) << "pattern 1 still plays";
+    EXPECT_EQ (firstDifference (render ("program", { "--program", "Long Pump", "--pattern", "5=Drop", "--set", "pattern=5" }),
+                                render ("drop-long", { "--program", "Long Pump", "--set", "curve=Drop" })), -1)
+        << "a pattern chosen after a program plays";
+    EXPECT_NE (firstDifference (classic, render ("gate", { "--pattern", "1=@gate.json" })), -1);
+
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::noteOn (1, 1, static_cast<juce::uint8> (100)), 1440.0); // C#-1: pattern 2, 0.75 s in
+    track.addEvent (juce::MidiMessage::noteOff (1, 1), 1500.0);
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (960);
+    midi.addTrack (track);
+    {
+        juce::FileOutputStream stream (file ("switch.mid"));
+        ASSERT_TRUE (midi.writeTo (stream));
+    }
+
+    struct Case
+    {
+        const char* switchPoint;
+        int sample;
+        int column;
+    };
+    for (const auto& c : { Case { "Now", 36000, 600 }, Case { "Cycle", 48000, 800 } })
+    {
+        SCOPED_TRACE (c.switchPoint);
+        const auto png = file (juce::String (c.switchPoint) + ".png").getFullPathName();
+        const auto setting = juce::String ("patternswitch=") + c.switchPoint;
+        const auto switched = render (c.switchPoint, { "--pattern", "2=Notch", "--midi", "@switch.mid", "--set", setting.toRawUTF8(),
+                                                       "--gain-png", png.toRawUTF8() });
+        // Up to the switch the render is pattern 1's; from it on the smoothed gain heads for
+        // the new curve, whose first value may be the old one's.
+        const int changed = firstDifference (classic, switched);
+        EXPECT_GE (changed, c.sample);
+        EXPECT_LT (changed, c.sample + 48);
+
+        const auto image = juce::ImageFileFormat::loadFrom (juce::File (png));
+        ASSERT_TRUE (image.isValid());
+        std::vector<int> ticks;
+        const int y = image.getHeight() - 2;
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getARGB() == 0xffb070ff && (x == 0 || image.getPixelAt (x - 1, y).getARGB() != 0xffb070ff))
+                ticks.push_back (x);
+        EXPECT_EQ (ticks, std::vector<int> { c.column });
+    }
 }
 } // namespace

@@ -76,7 +76,8 @@ TEST (FactoryPrograms, EachProgramSetsItsValuesWithHostNotification)
         VelmoraAudioProcessor p;
         // Start away from every program's values so each one has to move.
         for (const auto* id : { "mix", "depth", "smooth", "band", "swing", "nudge", "lookahead", "rate", "curve", "trigger",
-                                "ratemod", "dynamic", "sensitivity", "holdoff", "focus", "listen", "notelow", "notehigh" })
+                                "ratemod", "dynamic", "sensitivity", "holdoff", "focus", "listen", "notelow", "notehigh",
+                                "pattern", "patternswitch", "patternoctave", "patternnotes" })
             p.getParameterState().getParameter (id)->setValueNotifyingHost (0.77f);
 
         ParameterChangeCounter counter;
@@ -85,7 +86,7 @@ TEST (FactoryPrograms, EachProgramSetsItsValuesWithHostNotification)
         p.removeListener (&counter);
 
         EXPECT_EQ (p.getCurrentProgram(), c.program);
-        EXPECT_EQ (counter.changes, 18);
+        EXPECT_EQ (counter.changes, 22);
         EXPECT_FLOAT_EQ (raw (p, "mix"), c.mix);
         EXPECT_FLOAT_EQ (raw (p, "depth"), c.depth);
         EXPECT_FLOAT_EQ (raw (p, "smooth"), c.smooth);
@@ -99,6 +100,13 @@ TEST (FactoryPrograms, EachProgramSetsItsValuesWithHostNotification)
         for (const auto& [id, value] : { std::pair { "sensitivity", 50.0f }, { "holdoff", 50.0f }, { "focus", 0.0f },
                                          { "listen", 0.0f }, { "notelow", 0.0f }, { "notehigh", 127.0f } })
             EXPECT_EQ (raw (p, id), value) << id;
+        // The pattern bank at its defaults, every pattern the program's curve, pattern 1 playing.
+        for (const auto& [id, value] : { std::pair { "pattern", 1.0f }, { "patternswitch", 0.0f }, { "patternoctave", 1.0f },
+                                         { "patternnotes", 0.0f } })
+            EXPECT_EQ (raw (p, id), value) << id;
+        for (int pattern = 0; pattern < velmora::numPatterns; ++pattern)
+            EXPECT_EQ (p.getPatternChoice (pattern), c.curve) << "pattern " << pattern + 1;
+        EXPECT_EQ (p.getActivePattern(), 0);
     }
 }
 

@@ -65,7 +65,7 @@ TEST (LiveStateCurve, NoTableIsFlat)
         EXPECT_EQ (level, 1.0f);
 }
 
-// The ten keys in order, with their types and sizes; returns the object's properties.
+// The twelve keys in order, with their types and sizes; returns the object's properties.
 const juce::NamedValueSet& expectShape (const juce::var& state)
 {
     static const juce::NamedValueSet none;
@@ -75,13 +75,15 @@ const juce::NamedValueSet& expectShape (const juce::var& state)
         return none;
 
     const auto& properties = object->getProperties();
-    const char* keys[] { "phase", "gain", "curve", "wlo", "whi", "sc", "barQuarters", "det", "thr", "trig" };
-    EXPECT_EQ (properties.size(), 10);
-    for (int i = 0; i < std::min (10, properties.size()); ++i)
+    const char* keys[] { "phase", "gain", "curve", "wlo", "whi", "sc", "barQuarters", "det", "thr", "trig", "pattern", "edited" };
+    EXPECT_EQ (properties.size(), 12);
+    for (int i = 0; i < std::min (12, properties.size()); ++i)
         EXPECT_EQ (properties.getName (i).toString(), keys[i]);
 
     EXPECT_TRUE (properties["sc"].isBool());
     EXPECT_TRUE (properties["trig"].isInt());
+    EXPECT_TRUE (properties["pattern"].isInt());
+    EXPECT_TRUE (properties["edited"].isInt());
     expectWidenedFloat (properties["phase"]);
     expectWidenedFloat (properties["gain"]);
     expectWidenedFloat (properties["barQuarters"]);

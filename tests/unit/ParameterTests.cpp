@@ -38,6 +38,11 @@ const std::vector<ExpectedParameter>& expectedParameters()
         { "listen",      "Listen",         0.0f,   1.0f, 1.0f,   0.0f, {}, 2 },
         { "notelow",     "Note Low",       0.0f, 127.0f, 1.0f,   0.0f, {}, 2 },
         { "notehigh",    "Note High",      0.0f, 127.0f, 1.0f, 127.0f, {}, 2 },
+        { "pattern",       "Pattern",        1.0f,  12.0f, 1.0f,   1.0f, {}, 2 },
+        { "patternswitch", "Pattern Switch", 0.0f,   2.0f, 1.0f,   0.0f, { "Cycle", "Bar", "Now" }, 2 },
+        { "patternoctave", "Pattern Octave", 0.0f,  10.0f, 1.0f,   1.0f,
+          { "Off", "C-1", "C0", "C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8" }, 2 },
+        { "patternnotes",  "Pattern Notes",  0.0f,   1.0f, 1.0f,   0.0f, { "Select + Trigger", "Select Only" }, 2 },
     };
     return table;
 }

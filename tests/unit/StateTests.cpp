@@ -82,10 +82,16 @@ TEST (State, FreshInstanceBlobIsByteExact)
                       R"(<PARAM id="dynamic" value="0.0"/><PARAM id="focus" value="0.0"/><PARAM id="holdoff" value="50.0"/>)"
                       R"(<PARAM id="listen" value="0.0"/><PARAM id="lookahead" value="0.0"/><PARAM id="mix" value="1.0"/>)"
                       R"(<PARAM id="notehigh" value="127.0"/><PARAM id="notelow" value="0.0"/>)"
-                      R"(<PARAM id="nudge" value="0.0"/><PARAM id="rate" value="2.0"/><PARAM id="ratemod" value="0.0"/>)"
+                      R"(<PARAM id="nudge" value="0.0"/><PARAM id="pattern" value="1.0"/>)"
+                      R"(<PARAM id="patternnotes" value="0.0"/><PARAM id="patternoctave" value="1.0"/>)"
+                      R"(<PARAM id="patternswitch" value="0.0"/>)"
+                      R"(<PARAM id="rate" value="2.0"/><PARAM id="ratemod" value="0.0"/>)"
                       R"(<PARAM id="sensitivity" value="50.0"/>)"
                       R"(<PARAM id="smooth" value="0.2000000029802322"/><PARAM id="swing" value="0.0"/>)"
-                      R"(<PARAM id="trigger" value="0.0"/></PARAMS>)";
+                      R"(<PARAM id="trigger" value="0.0"/>)"
+                      R"(<PATTERNS active="1" pattern1="{&quot;curve&quot;: 0}" pattern2="{&quot;curve&quot;: 0}" pattern3="{&quot;curve&quot;: 0}" pattern4="{&quot;curve&quot;: 0}" pattern5="{&quot;curve&quot;: 0}" pattern6="{&quot;curve&quot;: 0}" )"
+                      R"(pattern7="{&quot;curve&quot;: 0}" pattern8="{&quot;curve&quot;: 0}" pattern9="{&quot;curve&quot;: 0}" pattern10="{&quot;curve&quot;: 0}" pattern11="{&quot;curve&quot;: 0}" pattern12="{&quot;curve&quot;: 0}"/>)"
+                      R"(</PARAMS>)";
     juce::MemoryBlock expected;
     const auto length = static_cast<juce::uint32> (std::strlen (xml));
     expected.append ("VC2!", 4);
@@ -107,7 +113,7 @@ TEST (State, SaveHasEveryParameterAndTheCurveOnlyOnceDrawn)
     auto xml = juce::AudioProcessor::getXmlFromBinary (saveState (p).getData(), static_cast<int> (saveState (p).getSize()));
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "PARAMS");
-    EXPECT_EQ (xml->getNumChildElements(), 18);
+    EXPECT_EQ (xml->getNumChildElements(), 23); // every parameter, then the patterns
     EXPECT_FALSE (xml->hasAttribute ("customCurve"));
 
     p.setCustomCurve (stepGate(), options ("step"));

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "engine/CurveLibrary.h"
+#include "engine/CustomCurveExchange.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+namespace velmora
+{
+inline constexpr int numPatterns = 12;
+
+// The twelve patterns of an instance, each a curve of its own: a stock shape or a custom
+// curve (drawn, pasted or a gate). Every table is built on the writer's thread and handed to
+// the audio thread lock-free, one exchange per pattern, so the audio thread only picks among
+// tables already built.
+//
+// Writers (the message thread, or a host's thread restoring state) hold the processor's state
+// lock; the audio thread refreshes only the patterns a block plays or may switch to, and
+// never waits.
+class PatternBank
+{
+public:
+    // The stock tables (the "curve" choices before "Custom"), built before the first block and
+    // never changed afterwards.
+    explicit PatternBank (const std::vector<CurveTable>& stockTablesToUse) noexcept : stockTables (stockTablesToUse) {}
+
+    // Audio thread: picks up a pattern's choice and its newest custom curve ("Custom" before
+    // any custom curve was set plays the first stock shape, as a single curve always did).
+    // At most once per pattern in a block: a table taken stays unchanged only until the next
+    // refresh of its pattern.
+    void refresh (int pattern) noexcept;
+
+    // Audio thread: each pattern's table (2048 entries) as last refreshed, null before, and
+    // whether it is a gate, which loops once per bar.
+    const float* const* getTables() const noexcept { return playing.data(); }
+    bool isStep (int pattern) const noexcept { return playingIsStep[slot (pattern)]; }
+
+    // A pattern's "curve" choice: a stock index, or the number of stock shapes for "Custom".
+    int getChoice (int pattern) const noexcept { return choices[slot (pattern)].load (std::memory_order_relaxed); }
+    void setChoice (int pattern, int choice) noexcept { choices[slot (pattern)].store (choice, std::memory_order_relaxed); }
+
+    // Builds and publishes a pattern's custom curve from nodes sorted by x, with the record
+    // (JSON text) it was read from.
+    void setCustom (int pattern, const std::vector<CurveNode>& sortedNodes, bool step, const juce::String& record);
+
+    // A restored state without a record for the pattern: it keeps playing its custom curve,
+    // but has no record to save or show.
+    void forgetRecord (int pattern) { records[slot (pattern)] = {}; }
+
+    // The record of a pattern's custom curve as last set, empty before one was.
+    const juce::String& getCustomRecord (int pattern) const noexcept { return records[slot (pattern)]; }
+    bool isCustomStep (int pattern) const noexcept { return customIsStep[slot (pattern)].load (std::memory_order_relaxed); }
+
+    static int index (int pattern) noexcept { return std::clamp (pattern, 0, numPatterns - 1); }
+    static size_t slot (int pattern) noexcept { return static_cast<size_t> (index (pattern)); }
+
+private:
+    const std::vector<CurveTable>& stockTables;
+    std::array<std::atomic<int>, numPatterns> choices {};
+    std::array<std::atomic<bool>, numPatterns> customIsStep {};
+    std::array<CustomCurveExchange, numPatterns> customs;
+    std::array<juce::String, numPatterns> records;
+    std::array<const float*, numPatterns> playing {};  // audio thread
+    std::array<bool, numPatterns> playingIsStep {};    // audio thread
+};
+} // namespace velmora
