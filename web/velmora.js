@@ -491,6 +491,7 @@ const EXTRA_LEFT = `
   <div class="xseg pane" id="faceTabs" role="tablist">
     <div class="xopt on" data-tab="gain" role="tab" title="depth, smoothing and lookahead">GAIN</div>
     <div class="xopt" data-tab="trigger" role="tab" title="what starts the duck in MIDI and AUDIO mode">TRIGGER</div>
+    <div class="xopt" data-tab="pattern" role="tab" title="how the twelve patterns take over from each other">PATTERN</div>
   </div>
   <div class="xpage" data-page="gain">
     <div class="xsliders">${[
@@ -542,7 +543,45 @@ const EXTRA_LEFT = `
       </div>
     </div>
   </div>
+  <div class="xpage" data-page="pattern" hidden>
+    <div class="xsliders">
+      <div class="xrow">
+        <span class="xtag pane">SWITCH</span>
+        <div class="xline">
+          <div class="xseg pane" id="pswitchSeg" title="when a newly chosen pattern takes over: at the next cycle, the next bar or at once">
+            <div class="xopt" data-pswitch="Cycle">CYCLE</div>
+            <div class="xopt" data-pswitch="Bar">BAR</div>
+            <div class="xopt" data-pswitch="Now">NOW</div>
+          </div>
+        </div>
+      </div>
+      <div class="xrow">
+        <span class="xtag pane">OCTAVE</span>
+        <div class="xline">
+          <span class="notebox" id="poctaveBox" title="the MIDI octave whose twelve notes choose the patterns (C plays pattern 1), or off; drag or use the arrow keys"></span>
+        </div>
+      </div>
+      <div class="xrow">
+        <span class="xtag pane">NOTES</span>
+        <div class="xline">
+          <div class="xseg pane" id="pnotesSeg" title="in MIDI mode, whether a note of the pattern octave also starts the duck">
+            <div class="xopt" data-pnotes="Select + Trigger">SELECT + TRIGGER</div>
+            <div class="xopt" data-pnotes="Select Only">SELECT</div>
+          </div>
+        </div>
+      </div>
+    </div>
+  </div>
 </div>`;
+
+// The twelve patterns over the top of the display: the one playing lit, the one the editor
+// shows ringed, one just chosen waiting for its switch point pulsing.
+const PATTERN_STRIP = `
+<div class="strip pane reveal" id="patternStrip" role="radiogroup" aria-label="patterns"
+     title="patterns: click one to play it and edit it (it takes over at the switch point set on the PATTERN page)">${Array.from(
+       { length: 12 },
+       (_, k) => `<span class="pcell" data-p="${k}" role="radio" aria-checked="${k === 0}" aria-label="pattern ${k + 1}">${k + 1}</span>`
+     ).join("")}</div>`;
 
 const EXTRA_TOOLS = `
 <div class="tools pane reveal" id="curveTools">
@@ -582,6 +621,7 @@ function addExtras() {
   place(".left", EXTRA_LEFT);
   place(".userrow", EXTRA_TOOLS);
   place(".display", `<div class="toast pane" id="toast" role="status" aria-live="polite"></div>`);
+  place(".display", PATTERN_STRIP);
 }
 
 // The left panel turns to its second face and back. The face not shown takes neither pointer
@@ -680,6 +720,117 @@ function bindNoteBox(name) {
   onReport(state, () => render(state.getNormalisedValue()));
 }
 
+// A choice stepped through in a note box: dragged up or down a choice every 12 pixels, or
+// stepped with the arrow keys (Home and End for the ends).
+function bindChoiceBox(id, state) {
+  const el = byId(id);
+  if (!el) return;
+  el.tabIndex = 0;
+  el.setAttribute("role", "spinbutton");
+  const count = () => choicesOf(state).length;
+  const set = (index) => {
+    const i = clamp(index, 0, count() - 1);
+    if (i !== state.getChoiceIndex()) state.setChoiceIndex(i);
+  };
+  let start = null;
+  el.addEventListener("pointerdown", (e) => {
+    start = { y: e.clientY, index: state.getChoiceIndex() };
+    capture(el, e);
+    e.preventDefault();
+  });
+  window.addEventListener("pointermove", (e) => {
+    if (start) set(start.index + Math.round((start.y - e.clientY) / 12));
+  });
+  const end = () => (start = null);
+  window.addEventListener("pointerup", end);
+  window.addEventListener("pointercancel", end);
+  el.addEventListener("keydown", (e) => {
+    const steps = { ArrowUp: 1, ArrowRight: 1, ArrowDown: -1, ArrowLeft: -1 };
+    if (e.key in steps) set(state.getChoiceIndex() + steps[e.key]);
+    else if (e.key === "Home") set(0);
+    else if (e.key === "End") set(count() - 1);
+    else return;
+    e.preventDefault();
+  });
+  onReport(state, () => {
+    const label = choicesOf(state)[state.getChoiceIndex()] ?? "";
+    el.textContent = label.toUpperCase();
+    el.setAttribute("aria-valuetext", label);
+  });
+}
+
+// The pattern strip. A click plays the pattern and edits it: the "pattern" control moves to
+// it, or when the control shows it already (a MIDI note switched away since) the plug-in is
+// asked for it again. Returns what each live state frame is given, and calls onSwitch when
+// the pattern that plays changes.
+function bindPatternStrip(onSwitch) {
+  const strip = byId("patternStrip");
+  if (!strip) return () => {};
+  const cells = [...strip.querySelectorAll(".pcell")];
+  const pattern = getSliderState("pattern");
+  let active = null;
+  let edited = 0;
+  let queued = null;
+  let queuedTimer = null;
+
+  const render = () => {
+    const playing = active ?? 0;
+    for (const cell of cells) {
+      const k = Number(cell.dataset.p);
+      cell.classList.toggle("on", k === playing);
+      cell.classList.toggle("edit", k === edited);
+      cell.classList.toggle("queued", k === queued && k !== playing);
+      cell.setAttribute("aria-checked", String(k === playing));
+      cell.tabIndex = k === playing ? 0 : -1;
+    }
+    // Stays in view while another pattern than the first plays or one waits to.
+    strip.classList.toggle("lit", playing !== 0 || (queued !== null && queued !== playing));
+  };
+
+  const choose = (k) => {
+    if (Math.round(scaledOf(pattern, pattern.getNormalisedValue())) !== k + 1) {
+      pattern.sliderDragStarted();
+      pattern.setNormalisedValue(normOf(pattern, k + 1));
+      pattern.sliderDragEnded();
+    } else {
+      getNativeFunction("selectPattern")(k).catch(() => {});
+    }
+    queued = k;
+    clearTimeout(queuedTimer);
+    // A switch point a long way off (a slow rate, a stopped host) does not keep it pulsing.
+    queuedTimer = setTimeout(() => {
+      queued = null;
+      render();
+    }, 8000);
+    render();
+  };
+
+  for (const cell of cells) {
+    cell.addEventListener("click", () => choose(Number(cell.dataset.p)));
+    cell.addEventListener("keydown", (e) => {
+      const k = Number(cell.dataset.p);
+      if (e.key === "Enter" || e.key === " ") choose(k);
+      else if (e.key === "ArrowRight" || e.key === "ArrowLeft") {
+        const next = cells[(k + (e.key === "ArrowRight" ? 1 : 11)) % 12];
+        for (const c of cells) c.tabIndex = c === next ? 0 : -1;
+        next.focus();
+      } else return;
+      e.preventDefault();
+    });
+  }
+  render();
+
+  return (s) => {
+    if (!Number.isInteger(s.pattern) || s.pattern < 0 || s.pattern > 11) return;
+    const switched = active !== null && s.pattern !== active;
+    active = s.pattern;
+    if (Number.isInteger(s.edited) && s.edited >= 0 && s.edited < 12) edited = s.edited;
+    if (queued === active) queued = null;
+    render();
+    if (switched) onSwitch(active);
+  };
+}
+
 // Makes an element that is not a button work like one from the keyboard.
 function keyboardButton(el) {
   el.tabIndex = 0;
@@ -745,6 +896,9 @@ function bindPage() {
   bindListen();
   bindNoteBox("notelow");
   bindNoteBox("notehigh");
+  bindSeg("pswitchSeg", getComboBoxState("patternswitch"), "pswitch");
+  bindChoiceBox("poctaveBox", getComboBoxState("patternoctave"));
+  bindSeg("pnotesSeg", getComboBoxState("patternnotes"), "pnotes");
   const showTab = bindTabs((tab) => savePrefs({ tab }));
   const setFlipped = bindFlip((flipped) => savePrefs({ flipped }));
 
@@ -1137,12 +1291,20 @@ function bindPage() {
     if (redoBtn) redoBtn.disabled = !(counts.redo > 0);
   }
 
+  // An edit stays on the pattern it began on, even if a MIDI note switches patterns under it.
   function beginEdit() {
+    if (playingPattern !== null) callNative("setEditedPattern", playingPattern).catch(() => {});
     callNative("beginCurveEdit").catch(() => {});
   }
 
   function endEdit() {
     callNative("endCurveEdit").then(showHistory, () => {});
+    if (playingPattern !== null) callNative("setEditedPattern", -1).catch(() => {});
+    if (switchedDuringEdit) {
+      switchedDuringEdit = false;
+      // After the gesture has let go of its nodes.
+      setTimeout(showPatternCurve);
+    }
   }
 
   // A curve the plug-in applied (an undo, a redo, a paste): shown at once when its choice is
@@ -1333,6 +1495,26 @@ function bindPage() {
     adoptCustom(record);
     redrawEditor();
   });
+
+  // Another pattern plays: its curve is fetched and shown as the stored custom curve is above
+  // (its choice arrives through the curve control), once any edit in progress has ended.
+  let playingPattern = null;
+  let switchedDuringEdit = false;
+  function showPatternCurve() {
+    if (drag || gatePaint) {
+      switchedDuringEdit = true;
+      return;
+    }
+    getCustomCurve()
+      .then((record) => {
+        if (!Array.isArray(record?.nodes) || drag || gatePaint) return;
+        if (isCustom()) adoptCustom(record);
+        else pendingCustom = record;
+        redrawEditor();
+      })
+      .catch(() => {});
+  }
+  const showPatterns = bindPatternStrip(showPatternCurve);
 
   getNativeFunction("getShapes")()
     .then((shapes) => {
@@ -1589,6 +1771,8 @@ function bindPage() {
     updateLed(typeof s.gain === "number" ? 1 - s.gain : 0);
     drawHandles();
     showDetector(s);
+    if (Number.isInteger(s.pattern)) playingPattern = s.pattern;
+    showPatterns(s);
   }
 
   // The detector's meter: level and threshold in dB from -60 to 0, a flash for each trigger.

@@ -79,7 +79,22 @@ const triggerMeter = async (opened) => {
   await opened.native.live({ det: 0.42, thr: 0.09, trig: 1, sc: true });
 };
 
+// Pattern 5 plays, 3 was just clicked and waits for its switch point; the pointer over the display.
+const patternStrip = async (opened) => {
+  await play(opened);
+  await opened.native.live({ pattern: 4, edited: 4, phase: 0.62 });
+  await opened.page.click(".pcell[data-p='2']");
+};
+const patternPage = async (opened) => {
+  await play(opened);
+  await opened.native.live({ pattern: 4, edited: 4, phase: 0.62 });
+  await opened.page.click("#moreBtn");
+  await opened.page.click("#faceTabs [data-tab='pattern']");
+};
+
 const EXTRAS = [
+  { name: "patterns", then: patternStrip, why: "the pattern strip, one pattern playing and another waiting" },
+  { name: "pattern-page", then: patternPage, why: "the PATTERN page of the left panel" },
   { name: "trigger", then: triggerMeter, why: "the trigger page with its meter at work" },
   { name: "more-face", then: moreFace, why: "the left panel's second face, a slider hovered" },
   { name: "value", then: valueBubble, why: "a slider's value while hovered" },

@@ -476,6 +476,37 @@ struct Footprint
     juce::String describe() const { return juce::String (files) + " files, " + juce::String (threads) + " threads, " + juce::String (children) + " children"; }
 };
 
+// A user's click on a pattern cell, with real pointer events, while audio plays: the Pattern
+// control moves to it, the pattern takes over at the next cycle start, and the strip lights it.
+TEST (EditorWindow, ClickOnAPatternCellPlaysThatPattern)
+{
+    OpenWindow window;
+    onMessageThread ([&] { window.editor->setSize (1600, 780); });
+    ASSERT_TRUE (window.waitForPage());
+    PlayingAudio audio (*window.harness);
+
+    const auto rectText = window.evaluate ("JSON.stringify(document.querySelector(\".pcell[data-p='6']\").getBoundingClientRect())");
+    ASSERT_TRUE (rectText.has_value());
+    const auto rect = juce::JSON::parse (rectText->toString());
+    const auto x = juce::String (juce::roundToInt (static_cast<double> (rect["left"]) + static_cast<double> (rect["width"]) / 2.0));
+    const auto y = juce::String (juce::roundToInt (static_cast<double> (rect["top"]) + static_cast<double> (rect["height"]) / 2.0));
+    ASSERT_TRUE (xdotool ({ "mousemove", "--sync", x, y, "sleep", "0.4", "click", "1" }));
+
+    auto* pattern = window.processor->getParameterState().getRawParameterValue ("pattern");
+    EXPECT_TRUE (waitUntil ([&] { return pattern->load() == 7.0f; }, 10s));
+    EXPECT_TRUE (waitUntil ([&] { return window.processor->getActivePattern() == 6; }, 10s));
+    // The page is asked between sleeps: a wait's condition runs on the message thread, which
+    // the page's answer needs.
+    bool lit = false;
+    for (const auto end = std::chrono::steady_clock::now() + 10s; ! lit && std::chrono::steady_clock::now() < end;)
+    {
+        lit = window.evaluate ("document.querySelector('.pcell.on')?.dataset.p ?? ''").value_or (juce::var()).toString() == "6";
+        if (! lit)
+            juce::Thread::sleep (100);
+    }
+    EXPECT_TRUE (lit);
+}
+
 TEST (EditorWindow, OpeningAndClosingTwentyTimesLeavesNothingBehind)
 {
     OpenWindow window;

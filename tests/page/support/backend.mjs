@@ -30,6 +30,13 @@ export const VELMORA_RELAYS = {
   listen: { kind: "toggle", name: "Listen", parameterIndex: 15, value: false },
   notelow: { kind: "slider", name: "Note Low", parameterIndex: 16, start: 0, end: 127, skew: 1, interval: 1, value: 0 },
   notehigh: { kind: "slider", name: "Note High", parameterIndex: 17, start: 0, end: 127, skew: 1, interval: 1, value: 127 },
+  pattern: { kind: "slider", name: "Pattern", parameterIndex: 18, start: 1, end: 12, skew: 1, interval: 1, value: 1 },
+  patternswitch: { kind: "comboBox", name: "Pattern Switch", parameterIndex: 19, choices: ["Cycle", "Bar", "Now"], index: 0 },
+  patternoctave: {
+    kind: "comboBox", name: "Pattern Octave", parameterIndex: 20,
+    choices: ["Off", ...Array.from({ length: 10 }, (_, k) => `C${k - 1}`)], index: 1,
+  },
+  patternnotes: { kind: "comboBox", name: "Pattern Notes", parameterIndex: 21, choices: ["Select + Trigger", "Select Only"], index: 0 },
 };
 
 // The six stock shapes' node lists, in the order of the curve choices (the processor's own).
@@ -198,6 +205,8 @@ function installNativeSide({ relays, functions, platform, held: startHeld, plugi
     importFile: plugin.importFile,
     exported: [],
     prefs: plugin.prefs ?? {},
+    // The pattern the editor shows: null while it follows the one that plays.
+    editedPattern: null,
     history: { steps: [], cursor: 0, pending: null },
   };
 
@@ -307,6 +316,12 @@ function installNativeSide({ relays, functions, platform, held: startHeld, plugi
         store.customCurve = { nodes: params[0], interp: params[1]?.interp === "step" ? "step" : "smooth" };
       return null;
     },
+    setEditedPattern(params) {
+      const index = params[0];
+      store.editedPattern = Number.isInteger(index) && index >= 0 && index < 12 ? index : null;
+      return snapshot();
+    },
+    selectPattern: () => null,
     getUserShapes: () => (Array.isArray(store.userShapes) ? store.userShapes : []),
     setUserShapes(params) {
       if (params.length >= 1) store.userShapes = params[0];
@@ -392,6 +407,10 @@ function installNativeSide({ relays, functions, platform, held: startHeld, plugi
     emit(eventId, payload) {
       backend.emitByBackend(eventId, JSON.stringify(payload));
     },
+    // Another pattern takes over: the custom curve the plug-in gives the page becomes its.
+    playPatternCurve(record) {
+      store.customCurve = record;
+    },
     // The plug-in model's recorded custom curve and user shape file.
     stored: () =>
       store && {
@@ -475,6 +494,10 @@ export class NativeSide {
 
   // { customCurve, userShapes, clipboard, exported, prefs, history } as the plug-in model
   // holds them now.
+  async playPatternCurve(record) {
+    await this.page.evaluate((r) => window.__velmoraNative.playPatternCurve(r), record);
+  }
+
   async stored() {
     return this.page.evaluate(() => window.__velmoraNative.stored());
   }
