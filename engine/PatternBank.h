@@ -32,7 +32,23 @@ public:
     // any custom curve was set plays the first stock shape, as a single curve always did).
     // At most once per pattern in a block: a table taken stays unchanged only until the next
     // refresh of its pattern.
-    void refresh (int pattern) noexcept;
+    void refresh (int pattern) noexcept
+    {
+        const auto p = slot (pattern);
+        const auto* custom = customs[p].acquire();
+        const int numStock = static_cast<int> (stockTables.size());
+        const int choice = std::clamp (choices[p].load (std::memory_order_relaxed), 0, numStock);
+        if (choice < numStock)
+        {
+            playing[p] = stockTables[static_cast<size_t> (choice)].data();
+            playingIsStep[p] = false;
+        }
+        else
+        {
+            playing[p] = custom != nullptr ? custom->table.data() : stockTables[0].data();
+            playingIsStep[p] = custom != nullptr && custom->isStep;
+        }
+    }
 
     // Audio thread: each pattern's table (2048 entries) as last refreshed, null before, and
     // whether it is a gate, which loops once per bar.

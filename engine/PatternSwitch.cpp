@@ -15,11 +15,8 @@ double quartersPerSample (double hostBpm, double sampleRate) noexcept
 }
 } // namespace
 
-void PatternSwitch::beginBlock (const PatternSettings& settings) noexcept
+void PatternSwitch::choose (const PatternSettings& settings) noexcept
 {
-    if (settings.jumpTo < 0 && lastParameter >= 0)
-        return;
-
     if (settings.jumpTo >= 0)
     {
         // The parameter as the jump found it; a move since (a host's automation, a render's
@@ -186,25 +183,5 @@ void PatternSwitch::plan (const PatternSettings& settings, const juce::MidiBuffe
     // At each start the newest pattern asked for by then takes over.
     for (int k = 0; k < numStarts; ++k)
         out.trigger (starts[k]);
-}
-
-void PatternSwitch::endBlock (const PatternPlan& plan, int numSamples, const HostTransport& transport, double sampleRate) noexcept
-{
-    if (plan.switches.count > 0)
-        active = plan.switches.patterns[plan.switches.count - 1];
-    pending = plan.stillWaiting();
-
-    if (transport.ppqPosition.has_value())
-    {
-        ownQuarters = *transport.ppqPosition;
-        ownSamples = 0;
-    }
-    else if (transport.bpm != ownBpm)
-    {
-        ownQuarters = quartersAt (sampleRate);
-        ownSamples = 0;
-    }
-    ownBpm = transport.bpm;
-    ownSamples += numSamples;
 }
 } // namespace velmora

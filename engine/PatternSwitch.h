@@ -99,6 +99,16 @@ struct PatternPlan
         }
     }
 
+    // A block that asks for nothing, with nothing waiting.
+    void clear() noexcept
+    {
+        switches.count = 0;
+        switchOnTrigger = false;
+        numRequests = 0;
+        nextRequest = 0;
+        waiting = -1;
+    }
+
     // Still waiting at the block's end: the newest request, or -1.
     int stillWaiting() const noexcept { return numRequests > nextRequest ? requestPatterns[numRequests - 1] : waiting; }
 };
@@ -130,21 +140,53 @@ public:
 
     // Block start, before anything else uses the pattern: a jump, or the first block after
     // construction, chooses the pattern at once.
-    void beginBlock (const PatternSettings& settings) noexcept;
+    void beginBlock (const PatternSettings& settings) noexcept
+    {
+        if (settings.jumpTo >= 0 || lastParameter < 0)
+            choose (settings);
+    }
 
-    // Block start, after the clock followed the transport: plans the block's switches and
-    // refreshes the table of every pattern it may switch to (settings.bank is set). A block in which nothing is asked
-    // for and nothing waits only notes that.
+    // Whether a block asks for no pattern and none waits (checked inline at every block
+    // start, so such a block, nearly every one, makes no call to plan).
+    bool isQuiet (const PatternSettings& settings, const juce::MidiBuffer& midi) const noexcept
+    {
+        return pending < 0 && settings.pattern == lastParameterValue && settings.select < 0
+               && (midi.isEmpty() || octaveLowNote (settings.octave) < 0);
+    }
+
+    // Block start, after the clock followed the transport, in a block that is not quiet: plans
+    // the block's switches and refreshes the table of every pattern it may switch to
+    // (settings.bank is set).
     void plan (const PatternSettings& settings, const juce::MidiBuffer& midi, const RhythmClock& clock,
                const HostTransport& transport, int triggerMode, int numSamples, PatternPlan& out) noexcept;
 
     // Block end: the pattern the block ended on and what still waits.
-    void endBlock (const PatternPlan& plan, int numSamples, const HostTransport& transport, double sampleRate) noexcept;
+    void endBlock (const PatternPlan& plan, int numSamples, const HostTransport& transport, double sampleRate) noexcept
+    {
+        if (plan.switches.count > 0)
+            active = plan.switches.patterns[plan.switches.count - 1];
+        pending = plan.stillWaiting();
+
+        if (transport.ppqPosition.has_value())
+        {
+            ownQuarters = *transport.ppqPosition;
+            ownSamples = 0;
+        }
+        else if (transport.bpm != ownBpm)
+        {
+            ownQuarters = quartersAt (sampleRate);
+            ownSamples = 0;
+        }
+        ownBpm = transport.bpm;
+        ownSamples += numSamples;
+    }
 
     int active = 0;
     int pending = -1;
 
 private:
+    void choose (const PatternSettings& settings) noexcept;
+
     // Every sample of the block at which a curve cycle (SYNC)
     // or a bar starts. Returns how many it wrote; without a running clock, none.
     int cycleStarts (const RhythmClock& clock, int numSamples, int* offsets, int max) const noexcept;

@@ -78,7 +78,12 @@ void VolumeShaper::process (const ShaperBuses& buses, const juce::MidiBuffer& mi
         clock.cycleIdle = true;
     clock.followTransport (transport, curveIsStepGate, triggers.triggerMode);
     if (patterns.bank != nullptr)
-        patternSwitch.plan (patterns, midi, clock, transport, triggers.triggerMode, numSamples, patternPlan);
+    {
+        if (patternSwitch.isQuiet (patterns, midi))
+            patternPlan.clear();
+        else
+            patternSwitch.plan (patterns, midi, clock, transport, triggers.triggerMode, numSamples, patternPlan);
+    }
 
     // Blocks longer than the host promised are the one case that allocates.
     if (gainBuffer.size() < static_cast<size_t> (numSamples))

@@ -9,6 +9,7 @@
 //     exactly: every parameter bit for bit, the custom curve record and the window's size;
 //   - a parameter the blob does not hold (as the detector's are missing from projects saved
 //     before them) is restored at its default.
+// Its seeds include pattern bank records, whole and damaged.
 //
 //   velmora_state_fuzzer --write-seeds DIR   writes the seed blobs of corpus/state to DIR
 #include "engine/FactoryPrograms.h"
@@ -203,6 +204,47 @@ void writeSeeds (const juce::File& dir)
     for (size_t i = 0; i < 4; ++i)
         longLength[i + 4] = static_cast<char> ((claimed >> (8 * i)) & 0xff);
     write ("length-beyond-data.bin", longLength);
+
+    // Twelve patterns: stock shapes, a gate and a smooth curve, the third one playing; the same
+    // record damaged every way a pattern's record can be (an active pattern out of range, text
+    // that is no JSON, a choice out of range or not whole, a custom curve with too few nodes
+    // or none); and a custom choice without its curve.
+    VelmoraAudioProcessor banked;
+    for (int p = 3; p < 8; ++p)
+        banked.setPatternChoice (p, p - 2);
+    banked.setCustomCurve (juce::JSON::parse ("[[0, 0.1], [0.25, 1], [0.5, 0.3], [0.75, 1]]"),
+                           juce::JSON::parse (R"({"interp": "step"})"), false, 1);
+    banked.setCustomCurve (juce::JSON::parse ("[[0, 0], [0.4, 1], [1, 0.5]]"), juce::JSON::parse (R"({"interp": "smooth"})"),
+                           false, 2);
+    banked.setPatternChoice (1, banked.getNumStockTables());
+    banked.setPatternChoice (2, banked.getNumStockTables());
+    const std::pair<const char*, float> patternSettings[] { { "pattern", 2.0f / 11.0f }, { "patternswitch", 0.5f },
+                                                            { "patternoctave", 0.4f }, { "patternnotes", 1.0f } };
+    for (const auto& [id, normalised] : patternSettings)
+        banked.getParameterState().getParameter (id)->setValueNotifyingHost (normalised);
+    const auto patterns = saveState (banked);
+    write ("patterns.bin", patterns);
+
+    const auto rewritten = [&patterns] (const std::vector<std::pair<const char*, const char*>>& attributes)
+    {
+        auto patternXml = juce::AudioProcessor::getXmlFromBinary (patterns.getData(), static_cast<int> (patterns.getSize()));
+        auto* record = patternXml->getChildByName (velmora::StatePersistence::patternsTag);
+        for (const auto& [name, value] : attributes)
+            record->setAttribute (name, value);
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (*patternXml, blob);
+        return blob;
+    };
+    write ("patterns-damaged.bin", rewritten ({ { "active", "13" },
+                                                { "pattern1", R"({"curve": 6, "custom": {"nodes": "x"}})" },
+                                                { "pattern2", R"({"curve": 7})" },
+                                                { "pattern3", R"({"curve": 2.5})" },
+                                                { "pattern4", "{curve: 1" },
+                                                { "pattern5", "[1, 2]" },
+                                                { "pattern6", R"({"curve": 6, "custom": {"nodes": [[0, 0]]}})" },
+                                                { "pattern7", R"({"curve": -1})" },
+                                                { "pattern13", R"({"curve": 1})" } }));
+    write ("patterns-custom-without-record.bin", rewritten ({ { "active", " 2" }, { "pattern2", R"({"curve": 6})" } }));
 }
 
 void checkRestore (const uint8_t* data, size_t size)

@@ -3,6 +3,7 @@
 // message thread, and saves on threads of a host's own. Built with ThreadSanitizer, so any
 // unsynchronised access fails the run; the checks below catch torn or lost data.
 #include "editor/LiveStatePublisher.h"
+#include "engine/CurveLibrary.h"
 #include "engine/Parameters.h"
 #include "engine/StatePersistence.h"
 #include "tests/support/MessagePump.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <thread>
@@ -218,6 +220,67 @@ TEST (CrossThread, RestoreOnAHostThreadWhileThePageEdits)
 
     h.processor.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
     EXPECT_EQ (juce::JSON::toString (h.processor.getCustomCurve()), juce::JSON::toString (source.processor.getCustomCurve()));
+}
+
+// The page redraws one pattern while MIDI notes switch the patterns at once on the audio
+// thread, the redrawn one among them; afterwards that pattern plays exactly the last curve
+// drawn, and every block's gain was a gain.
+TEST (CrossThread, PageEditsAPatternWhileNotesSwitchPatterns)
+{
+    ProcessorHarness h;
+    setParameter (h.processor, velmora::ParamID::patternSwitch, 1.0f); // Now
+    h.prepare();
+    h.transport.playing = true;
+    constexpr int edited = 2;
+    for (int p = 0; p < 4; ++p)
+        h.processor.setPatternChoice (p, h.processor.getNumStockTables());
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 }, badGains { 0 };
+    std::thread audio ([&]
+    {
+        // Notes 0 to 3 of the pattern octave (C-1) choose patterns 1 to 4, several per block.
+        for (int b = 0; ! stop.load(); ++b)
+        {
+            const RenderInputs inputs { noise (0.5f), {},
+                                        { { h.position + 10, juce::MidiMessage::noteOn (1, b % 4, static_cast<juce::uint8> (90)) },
+                                          { h.position + 200, juce::MidiMessage::noteOn (1, (b + 2) % 4, static_cast<juce::uint8> (90)) } } };
+            const auto r = h.render (512, inputs, 256);
+            for (const float g : r.gain)
+                if (! (g >= 0.0f && g <= 1.0f))
+                    ++badGains;
+            ++blocks;
+        }
+    });
+
+    juce::Random random (13);
+    juce::var last;
+    for (int round = 0; round < 200; ++round)
+    {
+        last = randomNodes (random);
+        h.processor.setCustomCurve (last, interp (false), true, edited);
+        if (round % 10 == 0)
+            pumpMessages (1);
+    }
+    while (blocks.load() < 20)
+        pumpMessages (1);
+    stop = true;
+    audio.join();
+    EXPECT_EQ (badGains.load(), 0);
+    EXPECT_EQ (juce::JSON::toString (h.processor.getCustomCurve (edited)), juce::JSON::toString (last));
+
+    // One block that switches to the redrawn pattern: the table it plays is the last curve's.
+    h.render (512, RenderInputs { {}, {}, { { h.position, juce::MidiMessage::noteOn (1, edited, static_cast<juce::uint8> (90)) } } });
+    std::vector<velmora::CurveNode> nodes;
+    for (const auto& node : *last.getArray())
+        nodes.push_back ({ static_cast<float> (static_cast<double> (node[0])), static_cast<float> (static_cast<double> (node[1])) });
+    std::sort (nodes.begin(), nodes.end(), [] (const auto& a, const auto& b) { return a.x < b.x; });
+    velmora::CurveTable expected {};
+    velmora::CurveLibrary::buildSmooth (nodes, expected);
+    ASSERT_EQ (h.processor.getShaper().getActivePattern(), edited);
+    const float* playing = h.processor.getActiveCurve();
+    ASSERT_NE (playing, nullptr);
+    EXPECT_TRUE (std::equal (expected.begin(), expected.end(), playing));
 }
 
 // A lookahead change heard by a host's wrapper: from the message thread, with the value the

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace velmora::test;
 
@@ -305,5 +306,51 @@ TEST (Patterns, DamagedPatternRecordReadsAsTheRootCurve)
         for (int p = 0; p < velmora::numPatterns; ++p)
             EXPECT_EQ (restored.getPatternChoice (p), p == 7 ? 0 : p % 6) << "pattern " << p + 1;
         EXPECT_TRUE (restored.getCustomCurve (7).isVoid());
+    }
+}
+
+// Which pattern the first block after a program or a restore plays: the one they name, unless
+// the Pattern control moved after them, which is then a choice like any other. A save before
+// that block holds the pattern the block starts on.
+TEST (Patterns, ControlMovedAfterAProgramOrARestoreStillChooses)
+{
+    // A project whose pattern 6 plays while its control names pattern 1 (notes chose it).
+    ProcessorHarness notes;
+    notes.set ("patternswitch", 2.0f);
+    notes.prepare();
+    notes.render (512, RenderInputs { {}, {}, { { 100, juce::MidiMessage::noteOn (1, 5, static_cast<juce::uint8> (90)) } } });
+    ASSERT_EQ (notes.processor.getActivePattern(), 5);
+    const auto chosenByNotes = saveState (notes.processor);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (ProcessorHarness&)> before;
+        int control; // 0: left alone
+        int saved;   // "active" in a save before the block: the control's move still waits for it
+        int plays;   // 0 to 11
+    };
+    const auto program = [] (ProcessorHarness& h) { h.processor.setCurrentProgram (2); };
+    const auto restore = [&chosenByNotes] (ProcessorHarness& h)
+    { h.processor.setStateInformation (chosenByNotes.getData(), static_cast<int> (chosenByNotes.getSize())); };
+    const Case cases[] {
+        { "fresh instance", [] (ProcessorHarness&) {}, 4, 4, 3 },
+        { "program", program, 0, 1, 0 },
+        { "program, then the control", program, 7, 1, 6 },
+        { "restore", restore, 0, 6, 5 },
+        { "restore, then the control", restore, 9, 6, 8 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ProcessorHarness h;
+        h.set ("patternswitch", 2.0f);
+        c.before (h);
+        if (c.control > 0)
+            h.set ("pattern", static_cast<float> (c.control));
+        EXPECT_EQ (xmlOf (saveState (h.processor))->getChildByName ("PATTERNS")->getIntAttribute ("active"), c.saved);
+        h.prepare();
+        h.render (512, {});
+        EXPECT_EQ (h.processor.getActivePattern(), c.plays);
     }
 }

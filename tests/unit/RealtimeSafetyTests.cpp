@@ -24,7 +24,8 @@ constexpr int preparedBlock = 512;
 struct Mode
 {
     const char* what;
-    std::function<void (ProcessorHarness&)> setup; // runs before prepareToPlay
+    std::function<void (ProcessorHarness&)> setup;                // runs before prepareToPlay
+    std::function<void (ProcessorHarness&, int block)> betweenBlocks = {}; // what the host and the page do between blocks
 };
 
 void stepCurve (ProcessorHarness& h)
@@ -46,6 +47,31 @@ void everything (ProcessorHarness& h, float trigger)
     h.set ("nudge", 0.1f);
     h.processor.getShaper().getLiveCapture().captureEnabled = true;
     stepCurve (h);
+}
+
+// Twelve patterns, each a curve of its own, their notes in the octave the blocks' note-ons
+// fall in (60, 64 and 67 choose patterns 1, 5 and 8); each block the "Pattern" control moves
+// and the page redraws one pattern.
+void patterns (ProcessorHarness& h, float switchPoint, float trigger)
+{
+    h.set ("patternoctave", 6.0f); // C4
+    h.set ("patternswitch", switchPoint);
+    h.set ("trigger", trigger);
+    for (int p = 0; p < 12; ++p)
+    {
+        if (p % 3 == 0)
+            h.processor.setPatternChoice (p, p / 3);
+        else
+            h.processor.setCustomCurve (juce::JSON::parse ("[[0, 0.1], [0.5, " + juce::String (p / 12.0) + "], [1, 1]]"),
+                                        juce::JSON::parse (p % 2 == 0 ? R"({"interp": "step"})" : "{}"), false, p);
+    }
+}
+
+void movePatterns (ProcessorHarness& h, int block)
+{
+    h.set ("pattern", static_cast<float> (1 + (block * 7) % 12));
+    h.processor.setCustomCurve (juce::JSON::parse ("[[0, 0], [0.3, 1], [1, " + juce::String (block % 5 / 4.0) + "]]"), {}, false,
+                                block % 12);
 }
 
 // A block of noise with clicks (for AUDIO mode) in every channel of the buffer, main and
@@ -158,6 +184,22 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
               h.set ("focus", 2.0f);
               h.set ("listen", 1.0f);
           } },
+        { "patterns switched every block, at once", [] (ProcessorHarness& h) { patterns (h, 2.0f, 0.0f); }, movePatterns },
+        { "patterns switched every block, at the cycle start", [] (ProcessorHarness& h) { patterns (h, 0.0f, 0.0f); },
+          movePatterns },
+        { "patterns switched every block, at the bar", [] (ProcessorHarness& h) { patterns (h, 1.0f, 0.0f); }, movePatterns },
+        { "patterns switched every block, MIDI one-shots, notes select only", [] (ProcessorHarness& h)
+          {
+              patterns (h, 0.0f, 1.0f);
+              h.set ("patternnotes", 1.0f);
+          },
+          movePatterns },
+        { "patterns switched every block, AUDIO one-shots, everything", [] (ProcessorHarness& h)
+          {
+              everything (h, 2.0f);
+              patterns (h, 0.0f, 2.0f);
+          },
+          movePatterns },
     };
     const int blockSizes[] { preparedBlock, preparedBlock, 256, 1, preparedBlock - 1, 64, preparedBlock };
 
@@ -175,12 +217,15 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
         juce::MidiBuffer midi;
         midi.ensureSize (4096);
 
+        int block = 0;
         const auto runBlocks = [&]
         {
             for (const int n : blockSizes)
             {
                 buffer.setSize (buffer.getNumChannels(), n, false, false, true);
                 fill (buffer, midi, h.position);
+                if (mode.betweenBlocks)
+                    mode.betweenBlocks (h, block++);
                 const auto counts = watch ([&] { h.process (buffer, midi); });
                 EXPECT_EQ (counts.allocations, 0) << n << "-sample block at " << h.position - n;
                 EXPECT_EQ (counts.deallocations, 0) << n << "-sample block at " << h.position - n;
