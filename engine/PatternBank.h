@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <vector>
 
 namespace velmora
@@ -35,7 +36,8 @@ public:
     void refresh (int pattern) noexcept
     {
         const auto p = slot (pattern);
-        const auto* custom = customs[p].acquire();
+        auto* exchange = customs[p].load (std::memory_order_acquire);
+        const auto* custom = exchange != nullptr ? exchange->acquire() : nullptr;
         const int numStock = static_cast<int> (stockTables.size());
         const int choice = std::clamp (choices[p].load (std::memory_order_relaxed), 0, numStock);
         if (choice < numStock)
@@ -78,7 +80,10 @@ private:
     const std::vector<CurveTable>& stockTables;
     std::array<std::atomic<int>, numPatterns> choices {};
     std::array<std::atomic<bool>, numPatterns> customIsStep {};
-    std::array<CustomCurveExchange, numPatterns> customs;
+    // A pattern's exchange (three tables, 24 KiB) is made the first time it gets a custom
+    // curve, by the writer, and published once; most patterns of most instances never need one.
+    std::array<std::atomic<CustomCurveExchange*>, numPatterns> customs {};
+    std::array<std::unique_ptr<CustomCurveExchange>, numPatterns> ownedCustoms;
     std::array<juce::String, numPatterns> records;
     std::array<const float*, numPatterns> playing {};  // audio thread
     std::array<bool, numPatterns> playingIsStep {};    // audio thread
