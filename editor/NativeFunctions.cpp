@@ -317,7 +317,8 @@ void setPatternCurve (VelmoraAudioProcessor& processor, const Arguments& argumen
         complete (failure ("There is no such pattern or curve"));
         return;
     }
-    processor.setPatternChoice (*index, static_cast<int> (static_cast<double> (choice)));
+    // Any finite number is taken; the pattern clamps it to a curve choice, once it is an int.
+    processor.setPatternChoice (*index, static_cast<int> (std::clamp (static_cast<double> (choice), -1.0e6, 1.0e6)));
     auto* result = new juce::DynamicObject();
     result->setProperty ("ok", true);
     result->setProperty ("pattern", CurveEditHistory::snapshotOf (processor, *index));
