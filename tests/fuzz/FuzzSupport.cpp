@@ -214,7 +214,8 @@ void PlayingRig::playBlock()
 
 void PlayingRig::checkRecordShape()
 {
-    const auto record = processor.getCustomCurve();
+    // The record the state keeps is the playing pattern's; the page may be editing another.
+    const auto record = processor.getCustomCurve (processor.getActivePattern());
     if (record.isVoid() && ! recordText().isString())
         return;
     const auto interp = record.getProperty ("interp", {});

@@ -189,7 +189,7 @@ void checkRestore (const juce::var& record, const juce::String& after)
                   + " at table entry " + juce::String (k) + ", not " + juce::String (playing[k], 9));
 
     const auto text = r.recordText();
-    if (restore (r.processor.getCustomCurve()) != settled || ! r.recordText().equalsWithSameType (text))
+    if (restore (r.processor.getCustomCurve (r.processor.getActivePattern())) != settled || ! r.recordText().equalsWithSameType (text))
         fail ("after " + after + " restoring the record '" + text.toString() + "' gave '" + r.recordText().toString() + "'");
 }
 
@@ -218,7 +218,7 @@ void call (const velmora::NativeFunctions::Entry& entry, const velmora::NativeFu
     r.playBlock();
     // A record already checked restores as it did: only a new one costs the restores.
     static auto* const checkedRecord = new juce::var(); // never destroyed, like the rig
-    if (const auto record = r.processor.getCustomCurve(); record.isObject() && ! r.recordText().equalsWithSameType (*checkedRecord))
+    if (const auto record = r.processor.getCustomCurve (r.processor.getActivePattern()); record.isObject() && ! r.recordText().equalsWithSameType (*checkedRecord))
     {
         checkRestore (record, name);
         *checkedRecord = r.recordText();
