@@ -267,7 +267,7 @@ TEST (CrossThread, PageEditsAPatternWhileNotesSwitchPatterns)
     stop = true;
     audio.join();
     EXPECT_EQ (badGains.load(), 0);
-    EXPECT_EQ (juce::JSON::toString (h.processor.getCustomCurve (edited)), juce::JSON::toString (last));
+    EXPECT_EQ (juce::JSON::toString (h.processor.getCustomCurve (edited)["nodes"]), juce::JSON::toString (last));
 
     // One block that switches to the redrawn pattern: the table it plays is the last curve's.
     h.render (512, RenderInputs { {}, {}, { { h.position, juce::MidiMessage::noteOn (1, edited, static_cast<juce::uint8> (90)) } } });
