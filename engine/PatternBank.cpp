@@ -20,5 +20,6 @@ void PatternBank::setCustom (int pattern, const std::vector<CurveNode>& sortedNo
     exchange.publish();
     customIsStep[p].store (step, std::memory_order_relaxed);
     records[p] = record;
+    changed();
 }
 } // namespace velmora

@@ -52,6 +52,19 @@ public:
         }
     }
 
+    // Audio thread, at a block's start: refreshes the pattern that plays, unless it is the
+    // one refreshed last and no writer has changed any pattern since; so a block that changes
+    // nothing reads one counter instead of the pattern's choice and exchange.
+    void refreshPlaying (int pattern) noexcept
+    {
+        const auto count = changes.load (std::memory_order_acquire);
+        if (count == refreshedAtChange && pattern == refreshedPattern)
+            return;
+        refreshedAtChange = count;
+        refreshedPattern = pattern;
+        refresh (pattern);
+    }
+
     // Audio thread: each pattern's table (2048 entries) as last refreshed, null before, and
     // whether it is a gate, which loops once per bar.
     const float* const* getTables() const noexcept { return playing.data(); }
@@ -59,7 +72,11 @@ public:
 
     // A pattern's "curve" choice: a stock index, or the number of stock shapes for "Custom".
     int getChoice (int pattern) const noexcept { return choices[slot (pattern)].load (std::memory_order_relaxed); }
-    void setChoice (int pattern, int choice) noexcept { choices[slot (pattern)].store (choice, std::memory_order_relaxed); }
+    void setChoice (int pattern, int choice) noexcept
+    {
+        choices[slot (pattern)].store (choice, std::memory_order_relaxed);
+        changed();
+    }
 
     // Builds and publishes a pattern's custom curve from nodes sorted by x, with the record
     // (JSON text) it was read from.
@@ -77,7 +94,11 @@ public:
     static size_t slot (int pattern) noexcept { return static_cast<size_t> (index (pattern)); }
 
 private:
+    // Counted after every change a writer publishes (a choice from any thread, a custom curve).
+    void changed() noexcept { changes.fetch_add (1, std::memory_order_release); }
+
     const std::vector<CurveTable>& stockTables;
+    std::atomic<unsigned> changes { 0 };
     std::array<std::atomic<int>, numPatterns> choices {};
     std::array<std::atomic<bool>, numPatterns> customIsStep {};
     // A pattern's exchange (three tables, 24 KiB) is made the first time it gets a custom
@@ -87,5 +108,7 @@ private:
     std::array<juce::String, numPatterns> records;
     std::array<const float*, numPatterns> playing {};  // audio thread
     std::array<bool, numPatterns> playingIsStep {};    // audio thread
+    unsigned refreshedAtChange = 0;                    // audio thread
+    int refreshedPattern = -1;                         // audio thread
 };
 } // namespace velmora

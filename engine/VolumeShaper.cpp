@@ -51,7 +51,7 @@ void VolumeShaper::process (const ShaperBuses& buses, const juce::MidiBuffer& mi
     if (patterns.bank != nullptr)
     {
         patternSwitch.beginBlock (patterns);
-        patterns.bank->refresh (patternSwitch.active);
+        patterns.bank->refreshPlaying (patternSwitch.active);
         curve = patterns.bank->getTables()[patternSwitch.active];
         curveIsStepGate = patterns.bank->isStep (patternSwitch.active);
     }
