@@ -1649,7 +1649,7 @@ function bindPage() {
     patternStrip.setOpened(opened);
     display?.classList.toggle("elsewhere", away);
     if (hint) hint.hidden = !away;
-    if (away && hintText) hintText.textContent = `editing pattern ${opened + 1} \u00b7 pattern ${(playingPattern ?? 0) + 1} plays`;
+    if (away && hintText) hintText.textContent = `editing pattern ${opened + 1} \u00b7 ${(playingPattern ?? 0) + 1} plays`;
     // The line's source changes between the live frames and the page's nodes.
     if (hintShown !== away) {
       hintShown = away;

@@ -162,7 +162,7 @@ const editing = (page) =>
     hint: document.getElementById("editHint").hidden ? null : document.getElementById("editHint").textContent.trim(),
     faded: document.querySelector(".display").classList.contains("elsewhere"),
   }));
-const OPEN_LOOK = { on: [PLAYING], edit: [OPENED], hint: "editing pattern 5 \u00b7 pattern 2 plays", faded: true };
+const OPEN_LOOK = { on: [PLAYING], edit: [OPENED], hint: "editing pattern 5 \u00b7 2 plays", faded: true };
 const FOLLOW_LOOK = { on: [PLAYING], edit: [PLAYING], hint: null, faded: false };
 
 const editedCalls = async (native) => (await native.calls("setEditedPattern")).map((c) => c.params[0]);
@@ -320,7 +320,7 @@ describe("editing a pattern that does not play", () => {
       await native.live({ pattern: OPENED, edited: OPENED });
       await eventually(() => editing(page), { on: [OPENED], edit: [OPENED], hint: null, faded: false });
       await native.live({ pattern: 9, edited: OPENED });
-      await eventually(() => editing(page), { on: [9], edit: [OPENED], hint: "editing pattern 5 \u00b7 pattern 10 plays", faded: true });
+      await eventually(() => editing(page), { on: [9], edit: [OPENED], hint: "editing pattern 5 \u00b7 10 plays", faded: true });
       await page.click("#tiles .tile:nth-child(3)");
       await eventually(async () => (await patternOf(native, OPENED)).curve, 2);
       assert.deepEqual(await editedCalls(native), [OPENED]);
