@@ -1614,7 +1614,16 @@ function bindPage() {
     if (opened === null || !shot || typeof shot !== "object") return;
     if (Number.isInteger(shot.pattern) && shot.pattern !== opened) return;
     openedChoice = Number.isInteger(shot.curve) ? clamp(shot.curve, 0, kCustom()) : 0;
-    const custom = Array.isArray(shot.custom?.nodes) ? shot.custom : null;
+    takeRecord(shot.custom);
+    paint();
+    redrawEditor();
+  }
+
+  // The shown choice's nodes, given the pattern's custom record: a stock choice keeps the
+  // record for when the custom choice comes; the custom choice without one plays the first
+  // stock shape.
+  function takeRecord(record) {
+    const custom = Array.isArray(record?.nodes) ? record : null;
     pendingCustom = null;
     if (!isCustom()) {
       curveInterp = "smooth";
@@ -1623,12 +1632,9 @@ function bindPage() {
     } else if (custom) {
       adoptCustom(custom);
     } else {
-      // The custom choice without a curve plays the first stock shape.
       curveInterp = "smooth";
       seedSmoothDefault();
     }
-    paint();
-    redrawEditor();
   }
 
   function refreshOpened() {
@@ -1680,9 +1686,7 @@ function bindPage() {
     callNative("setEditedPattern", -1)
       .then((shot) => {
         if (opened !== null || drag || gatePaint) return;
-        const custom = Array.isArray(shot?.custom?.nodes) ? shot.custom : null;
-        if (isCustom() && custom) adoptCustom(custom);
-        else pendingCustom = custom;
+        takeRecord(shot?.custom);
         redrawEditor();
       })
       .catch(() => {});

@@ -116,6 +116,27 @@ describe("the pattern strip", () => {
       // The switch made during the drag is shown once it ends.
       await eventually(async () => (await native.calls("getCustomCurve")).length, 2);
     }));
+
+  it("leaves the curve shown alone when an undo changes a pattern that no longer plays", () =>
+    withStrip({ relays: { curve: { index: CUSTOM } }, plugin: { customCurve: FIRST } }, async ({ page, native }) => {
+      await native.live({ pattern: 3, edited: 3 });
+      await eventually(() => handles(page), handlesOf(FIRST.nodes));
+      const a = await clientOfCurve(page, 0.5, 0.3);
+      await page.mouse.move(a.x, a.y);
+      await page.mouse.down();
+      const b = await clientOfCurve(page, 0.45, 0.5);
+      await page.mouse.move(b.x, b.y, { steps: 3 });
+      await native.playPatternCurve(SECOND);
+      await native.live({ pattern: 9, edited: 3 });
+      await page.mouse.up();
+      await eventually(() => handles(page), handlesOf(SECOND.nodes));
+
+      // The drag's step belongs to pattern 4; undoing it puts its curve back there only.
+      await page.keyboard.press("Control+Z");
+      await eventually(() => page.evaluate(() => document.getElementById("redoBtn").disabled), false);
+      assert.deepEqual((await native.stored()).patterns[3].custom.nodes, FIRST.nodes);
+      assert.deepEqual(await handles(page), handlesOf(SECOND.nodes));
+    }));
 });
 
 describe("the PATTERN page", () => {
