@@ -578,10 +578,21 @@ const EXTRA_LEFT = `
 // shows ringed, one just chosen waiting for its switch point pulsing.
 const PATTERN_STRIP = `
 <div class="strip pane reveal" id="patternStrip" role="radiogroup" aria-label="patterns"
-     title="patterns: click one to play it and edit it (it takes over at the switch point set on the PATTERN page)">${Array.from(
+     title="patterns: click one to play it and edit it (it takes over at the switch point set on the PATTERN page); Shift+click one to edit it while another plays">${Array.from(
        { length: 12 },
-       (_, k) => `<span class="pcell" data-p="${k}" role="radio" aria-checked="${k === 0}" aria-label="pattern ${k + 1}">${k + 1}</span>`
+       (_, k) =>
+         `<span class="pcell" data-p="${k}" role="radio" aria-checked="${k === 0}" aria-label="pattern ${k + 1}" ` +
+         `title="pattern ${k + 1}: click to play it, Shift+click (or Shift+Enter) to edit it while another plays">${k + 1}</span>`
      ).join("")}</div>`;
+
+// Over the display while a pattern other than the one playing is open for editing; a click
+// goes back to editing the one that plays.
+const EDIT_HINT = `
+<button class="edithint pane" id="editHint" type="button" hidden
+        title="back to editing the pattern that plays (Escape, or click the playing pattern)">
+  <span id="editHintText"></span>
+  <svg viewBox="0 0 16 16" aria-hidden="true"><path d="M5.5 3.5l-3 3 3 3"/><path d="M2.8 6.5H10a3.5 3.5 0 0 1 0 7H7"/></svg>
+</button>`;
 
 const EXTRA_TOOLS = `
 <div class="tools pane reveal" id="curveTools">
@@ -622,6 +633,7 @@ function addExtras() {
   place(".userrow", EXTRA_TOOLS);
   place(".display", `<div class="toast pane" id="toast" role="status" aria-live="polite"></div>`);
   place(".display", PATTERN_STRIP);
+  place(".display", EDIT_HINT);
 }
 
 // The left panel turns to its second face and back. The face not shown takes neither pointer
@@ -761,30 +773,38 @@ function bindChoiceBox(id, state) {
 
 // The pattern strip. A click plays the pattern and edits it: the "pattern" control moves to
 // it, or when the control shows it already (a MIDI note switched away since) the plug-in is
-// asked for it again. Returns what each live state frame is given, and calls onSwitch when
-// the pattern that plays changes.
-function bindPatternStrip(onSwitch) {
+// asked for it again; the editor then follows the pattern that plays (onChoose). Shift+click,
+// Alt+click or Shift+Enter opens a pattern for editing without switching to it (onOpen).
+// Returns what each live state frame is given, and setOpened for the pattern the page holds
+// open (null while it follows); calls onSwitch when the pattern that plays changes.
+function bindPatternStrip({ onSwitch, onOpen, onChoose }) {
   const strip = byId("patternStrip");
-  if (!strip) return () => {};
+  if (!strip) return { live() {}, setOpened() {} };
   const cells = [...strip.querySelectorAll(".pcell")];
   const pattern = getSliderState("pattern");
   let active = null;
   let edited = 0;
+  let opened = null;
   let queued = null;
   let queuedTimer = null;
 
   const render = () => {
     const playing = active ?? 0;
+    const ringed = opened ?? edited;
     for (const cell of cells) {
       const k = Number(cell.dataset.p);
       cell.classList.toggle("on", k === playing);
-      cell.classList.toggle("edit", k === edited);
+      cell.classList.toggle("edit", k === ringed);
       cell.classList.toggle("queued", k === queued && k !== playing);
       cell.setAttribute("aria-checked", String(k === playing));
       cell.tabIndex = k === playing ? 0 : -1;
     }
-    // Stays in view while another pattern than the first plays or one waits to.
-    strip.classList.toggle("lit", playing !== 0 || (queued !== null && queued !== playing));
+    // Stays in view while another pattern than the first plays, one waits to, or another than
+    // the one playing is open for editing.
+    strip.classList.toggle(
+      "lit",
+      playing !== 0 || (queued !== null && queued !== playing) || (opened !== null && opened !== playing)
+    );
   };
 
   const choose = (k) => {
@@ -802,14 +822,17 @@ function bindPatternStrip(onSwitch) {
       queued = null;
       render();
     }, 8000);
+    onChoose(k);
     render();
   };
 
+  const press = (k, e) => (e.shiftKey || e.altKey ? onOpen(k) : choose(k));
+
   for (const cell of cells) {
-    cell.addEventListener("click", () => choose(Number(cell.dataset.p)));
+    cell.addEventListener("click", (e) => press(Number(cell.dataset.p), e));
     cell.addEventListener("keydown", (e) => {
       const k = Number(cell.dataset.p);
-      if (e.key === "Enter" || e.key === " ") choose(k);
+      if (e.key === "Enter" || e.key === " ") press(k, e);
       else if (e.key === "ArrowRight" || e.key === "ArrowLeft") {
         const next = cells[(k + (e.key === "ArrowRight" ? 1 : 11)) % 12];
         for (const c of cells) c.tabIndex = c === next ? 0 : -1;
@@ -820,14 +843,22 @@ function bindPatternStrip(onSwitch) {
   }
   render();
 
-  return (s) => {
-    if (!Number.isInteger(s.pattern) || s.pattern < 0 || s.pattern > 11) return;
-    const switched = active !== null && s.pattern !== active;
-    active = s.pattern;
-    if (Number.isInteger(s.edited) && s.edited >= 0 && s.edited < 12) edited = s.edited;
-    if (queued === active) queued = null;
-    render();
-    if (switched) onSwitch(active);
+  return {
+    live(s) {
+      if (!Number.isInteger(s.pattern) || s.pattern < 0 || s.pattern > 11) return;
+      const switched = active !== null && s.pattern !== active;
+      active = s.pattern;
+      if (Number.isInteger(s.edited) && s.edited >= 0 && s.edited < 12) edited = s.edited;
+      if (queued === active) queued = null;
+      render();
+      if (switched) onSwitch(active);
+    },
+    setOpened(k) {
+      opened = k;
+      // Back to following: the ring moves to the pattern that plays at once, not a frame later.
+      if (k === null) edited = active ?? 0;
+      render();
+    },
   };
 }
 
@@ -941,6 +972,16 @@ function bindPage() {
   // ---- Shape tiles --------------------------------------------------------------------------
 
   const curve = getComboBoxState("curve");
+  // The pattern that plays, as the live state last said (null before its first frame).
+  let playingPattern = null;
+  // A pattern opened for editing without switching to it (Shift+click on its cell), or null
+  // while the editor follows the pattern that plays. The host's "curve" control shows the
+  // pattern that plays, so the opened one's curve choice is kept here, as the plug-in reports it.
+  let opened = null;
+  let openedChoice = 0;
+  const shownChoice = () => (opened !== null ? openedChoice : curve.getChoiceIndex());
+  // The curve drawn is not the one that plays.
+  const elsewhere = () => opened !== null && opened !== (playingPattern ?? 0);
   const stockTiles = [...document.querySelectorAll("#tiles .tile:not(.gate)")];
   const gateTile = byId("gateTile");
   // The stock shapes as getShapes answered: [{pts, nodes}, ...] in choice order, or null.
@@ -957,7 +998,7 @@ function bindPage() {
 
   // Tiles wait invisible (keeping their grid cells) until the stock shapes arrive.
   function paint() {
-    const ci = curve.getChoiceIndex();
+    const ci = shownChoice();
     stockTiles.forEach((tile, i) => {
       const shape = allShapes?.[i];
       tile.style.visibility = shape ? "" : "hidden";
@@ -971,7 +1012,7 @@ function bindPage() {
     tile.addEventListener("click", () => {
       if (!allShapes?.[i]) return;
       beginEdit();
-      curve.setChoiceIndex(i);
+      setChoice(i);
       endEdit();
     });
   });
@@ -1007,7 +1048,24 @@ function bindPage() {
   const getCustomCurve = getNativeFunction("getCustomCurve");
 
   const kCustom = () => Math.max(0, choicesOf(curve).length - 1);
-  const isCustom = () => curve.getChoiceIndex() === kCustom();
+  const isCustom = () => shownChoice() === kCustom();
+
+  // The shown pattern's curve choice: the host's control for the pattern that plays, the
+  // plug-in's pattern record for an opened one, which is redrawn here as no control reports it.
+  function setChoice(index) {
+    if (opened === null) {
+      curve.setChoiceIndex(index);
+      return;
+    }
+    openedChoice = index;
+    callNative("setPatternCurve", opened, index).catch(() => {});
+    if (!isCustom()) {
+      curveInterp = "smooth";
+      seedFromStock();
+    }
+    paint();
+    redrawEditor();
+  }
   const isStep = () => curveInterp === "step";
 
   // A step gate covers one bar, cut into towers one rate step wide.
@@ -1045,7 +1103,7 @@ function bindPage() {
     beginEdit();
     curveInterp = "step";
     nodes = towers(n, w, (k) => (k % 2 === 0 ? 0 : 1));
-    if (!isCustom()) curve.setChoiceIndex(kCustom());
+    if (!isCustom()) setChoice(kCustom());
     pushCustom();
     endEdit();
     redrawEditor();
@@ -1064,7 +1122,7 @@ function bindPage() {
 
   // The shown stock shape becomes the editable nodes, so a drag starts from what is drawn.
   function seedFromStock() {
-    const ci = curve.getChoiceIndex();
+    const ci = shownChoice();
     const stock = Array.isArray(allShapes) && ci < allShapes.length ? allShapes[ci]?.nodes : null;
     if (Array.isArray(stock) && stock.length) nodes = stock.map(toPoint);
   }
@@ -1102,10 +1160,11 @@ function bindPage() {
     redrawEditor();
   }
 
-  // The smooth line comes from the processor's samples on the next frame; only the step
-  // curve is drawn from the page's own nodes.
+  // The smooth line of the pattern that plays comes from the processor's samples on the next
+  // frame; a step curve, and an opened pattern's curve, are drawn from the page's own nodes.
   function redrawEditor() {
     if (isStep()) drawStep(nodes);
+    else if (elsewhere()) drawSmooth(nodes);
     drawHandles();
     drawSnapGrid();
     gateTile?.classList.toggle("on", isCustom() && isStep());
@@ -1138,7 +1197,7 @@ function bindPage() {
   }
 
   function toCustom() {
-    if (!isCustom()) curve.setChoiceIndex(kCustom());
+    if (!isCustom()) setChoice(kCustom());
     pushCustom();
   }
 
@@ -1167,6 +1226,13 @@ function bindPage() {
     drawOutline(corners);
   }
 
+  // The processor's spline through the nodes, sampled as the live state samples its curve.
+  function drawSmooth(list) {
+    if (list.length < 2) return;
+    const s = [...list].sort((a, b) => a.x - b.x);
+    drawOutline(Array.from({ length: 160 }, (_, i) => [X(spread(i, 160)), yAt(catmull(s, spread(i, 160)))]));
+  }
+
   // Line through the points; fill from the floor up to them and back down.
   function drawOutline(points) {
     linePath?.setAttribute("d", polyline(points));
@@ -1187,7 +1253,7 @@ function bindPage() {
       beginEdit();
       gatePaint = true;
       enterGateGrid();
-      if (!isCustom()) curve.setChoiceIndex(kCustom());
+      if (!isCustom()) setChoice(kCustom());
       paintGateAt(toCurve(e));
     } else {
       const handle = handleAt(e);
@@ -1222,6 +1288,7 @@ function bindPage() {
     const hi = i < nodes.length - 1 ? nodes[i + 1].x - MIN_GAP : 1;
     node.x = Math.max(lo, Math.min(hi, p.x));
     pushCustom();
+    if (elsewhere()) drawSmooth(nodes);
     drawHandles();
   }
 
@@ -1237,7 +1304,7 @@ function bindPage() {
     beginEdit();
     curveInterp = "smooth";
     seedSmoothDefault();
-    if (!isCustom()) curve.setChoiceIndex(kCustom());
+    if (!isCustom()) setChoice(kCustom());
     pushCustom();
     endEdit();
     redrawEditor();
@@ -1261,7 +1328,7 @@ function bindPage() {
     }
     toCustom();
     endEdit();
-    drawHandles();
+    redrawEditor();
   }
 
   if (svg) {
@@ -1291,15 +1358,18 @@ function bindPage() {
     if (redoBtn) redoBtn.disabled = !(counts.redo > 0);
   }
 
-  // An edit stays on the pattern it began on, even if a MIDI note switches patterns under it.
+  // While the editor follows the pattern that plays, an edit stays on the pattern it began on,
+  // even if a MIDI note switches patterns under it; an opened pattern is the edited one already.
+  const pinsEdit = () => opened === null && playingPattern !== null;
+
   function beginEdit() {
-    if (playingPattern !== null) callNative("setEditedPattern", playingPattern).catch(() => {});
+    if (pinsEdit()) callNative("setEditedPattern", playingPattern).catch(() => {});
     callNative("beginCurveEdit").catch(() => {});
   }
 
   function endEdit() {
     callNative("endCurveEdit").then(showHistory, () => {});
-    if (playingPattern !== null) callNative("setEditedPattern", -1).catch(() => {});
+    if (pinsEdit()) callNative("setEditedPattern", -1).catch(() => {});
     if (switchedDuringEdit) {
       switchedDuringEdit = false;
       // After the gesture has let go of its nodes.
@@ -1308,9 +1378,16 @@ function bindPage() {
   }
 
   // A curve the plug-in applied (an undo, a redo, a paste): shown at once when its choice is
-  // already current here, else when the choice's report arrives.
+  // already current here, else when the choice's report arrives. A step of a pattern the
+  // editor does not show changes nothing here.
   function showApplied(applied) {
     if (!applied || typeof applied !== "object") return;
+    const shown = opened ?? playingPattern;
+    if (Number.isInteger(applied.pattern) && shown !== null && applied.pattern !== shown) return;
+    if (opened !== null) {
+      showOpened(applied);
+      return;
+    }
     const custom = applied.custom;
     if (Array.isArray(custom?.nodes)) {
       if (applied.curve === kCustom() && isCustom()) {
@@ -1462,9 +1539,12 @@ function bindPage() {
     e.preventDefault();
   });
 
-  // Registered after the tile painter, so the tiles repaint first on a curve change.
-  curve.valueChangedEvent.addListener(onCurveChange);
-  curve.propertiesChangedEvent.addListener(onCurveChange);
+  // Registered after the tile painter, so the tiles repaint first on a curve change. While a
+  // pattern is open, the control speaks of the pattern that plays (or moves a program or the
+  // page made): the opened pattern's own record is asked for again.
+  const onCurveReport = () => (opened !== null ? refreshOpened() : onCurveChange());
+  curve.valueChangedEvent.addListener(onCurveReport);
+  curve.propertiesChangedEvent.addListener(onCurveReport);
 
   // A rate change carries a drawn gate onto the new grid; a new bar length alone does not.
   rate.valueChangedEvent.addListener(() => {
@@ -1488,6 +1568,10 @@ function bindPage() {
   window.__JUCE__.backend.addEventListener("customCurve", (record) => {
     // A gesture in progress keeps its nodes; its own result is what the processor holds next.
     if (!Array.isArray(record?.nodes) || drag || gatePaint) return;
+    if (opened !== null) {
+      refreshOpened();
+      return;
+    }
     if (!isCustom()) {
       pendingCustom = record;
       return;
@@ -1497,24 +1581,142 @@ function bindPage() {
   });
 
   // Another pattern plays: its curve is fetched and shown as the stored custom curve is above
-  // (its choice arrives through the curve control), once any edit in progress has ended.
-  let playingPattern = null;
+  // (its choice arrives through the curve control), once any edit in progress has ended. An
+  // opened pattern stays shown.
   let switchedDuringEdit = false;
   function showPatternCurve() {
+    if (opened !== null) return;
     if (drag || gatePaint) {
       switchedDuringEdit = true;
       return;
     }
     getCustomCurve()
       .then((record) => {
-        if (!Array.isArray(record?.nodes) || drag || gatePaint) return;
+        if (!Array.isArray(record?.nodes) || drag || gatePaint || opened !== null) return;
         if (isCustom()) adoptCustom(record);
         else pendingCustom = record;
         redrawEditor();
       })
       .catch(() => {});
   }
-  const showPatterns = bindPatternStrip(showPatternCurve);
+
+  // ---- Editing a pattern that does not play ----
+  // The plug-in routes every curve edit to the edited pattern; the page names it once when it
+  // opens a pattern and leaves it until the user goes back to following the one that plays.
+
+  const display = document.querySelector(".display");
+  const hint = byId("editHint");
+  const hintText = byId("editHintText");
+
+  // A pattern's snapshot {pattern, curve, custom} as the plug-in reported it becomes the
+  // opened pattern's choice and the editor's nodes.
+  function showOpened(shot) {
+    if (opened === null || !shot || typeof shot !== "object") return;
+    if (Number.isInteger(shot.pattern) && shot.pattern !== opened) return;
+    openedChoice = Number.isInteger(shot.curve) ? clamp(shot.curve, 0, kCustom()) : 0;
+    takeRecord(shot.custom);
+    paint();
+    redrawEditor();
+  }
+
+  // The shown choice's nodes, given the pattern's custom record: a stock choice keeps the
+  // record for when the custom choice comes; the custom choice without one plays the first
+  // stock shape.
+  function takeRecord(record) {
+    const custom = Array.isArray(record?.nodes) ? record : null;
+    pendingCustom = null;
+    if (!isCustom()) {
+      curveInterp = "smooth";
+      seedFromStock();
+      pendingCustom = custom;
+    } else if (custom) {
+      adoptCustom(custom);
+    } else {
+      curveInterp = "smooth";
+      seedSmoothDefault();
+    }
+  }
+
+  function refreshOpened() {
+    const k = opened;
+    if (k === null) return;
+    callNative("setEditedPattern", k)
+      .then((shot) => {
+        if (opened === k && !drag && !gatePaint) showOpened(shot);
+      })
+      .catch(() => {});
+  }
+
+  // The ring, the hint and the dimmed playhead follow whether the curve shown is the one
+  // that plays.
+  let hintShown = null;
+  function showEditing() {
+    const away = elsewhere();
+    patternStrip.setOpened(opened);
+    display?.classList.toggle("elsewhere", away);
+    if (hint) hint.hidden = !away;
+    if (away && hintText) hintText.textContent = `editing pattern ${opened + 1} \u00b7 ${(playingPattern ?? 0) + 1} plays`;
+    // The line's source changes between the live frames and the page's nodes.
+    if (hintShown !== away) {
+      hintShown = away;
+      redrawEditor();
+    }
+  }
+
+  function openPattern(k) {
+    if (drag || gatePaint || k === opened) return;
+    opened = k;
+    showEditing();
+    refreshOpened();
+  }
+
+  // Back to the pattern that plays: its choice is the control's, its custom curve the
+  // plug-in's answer.
+  function followPlaying() {
+    if (opened === null || drag || gatePaint) return;
+    opened = null;
+    pendingCustom = null;
+    if (!isCustom()) {
+      curveInterp = "smooth";
+      seedFromStock();
+    }
+    paint();
+    showEditing();
+    redrawEditor();
+    callNative("setEditedPattern", -1)
+      .then((shot) => {
+        if (opened !== null || drag || gatePaint) return;
+        takeRecord(shot?.custom);
+        redrawEditor();
+      })
+      .catch(() => {});
+  }
+
+  const patternStrip = bindPatternStrip({
+    onSwitch: showPatternCurve,
+    // Opening the pattern that plays is following it.
+    onOpen: (k) => (k === (playingPattern ?? 0) ? followPlaying() : openPattern(k)),
+    onChoose: followPlaying,
+  });
+  hint?.addEventListener("click", followPlaying);
+  window.addEventListener("keydown", (e) => {
+    if (e.key !== "Escape" || opened === null || e.target instanceof HTMLInputElement) return;
+    // Escape there closes the panel's second face or the files menu first.
+    if (e.target.closest?.(".face2, .menu")) return;
+    followPlaying();
+  });
+
+  // A pattern left open when the window closed is still the edited one: the page shows it so.
+  callNative("getPatterns")
+    .then((bank) => {
+      const k = bank?.edited;
+      if (bank?.followsActive !== false || !Number.isInteger(k) || k < 0 || k > 11 || opened !== null) return;
+      if (Number.isInteger(bank.active) && playingPattern === null) playingPattern = bank.active;
+      opened = k;
+      showEditing();
+      showOpened({ pattern: k, ...bank.patterns?.[k] });
+    })
+    .catch(() => {});
 
   getNativeFunction("getShapes")()
     .then((shapes) => {
@@ -1571,7 +1773,7 @@ function bindPage() {
     curveInterp = record?.interp === "step" ? "step" : "smooth";
     pushCustom();
     // Asked for even when already selected: harmless, and the host sees the curve is custom.
-    curve.setChoiceIndex(kCustom());
+    setChoice(kCustom());
     endEdit();
     redrawEditor();
   }
@@ -1760,19 +1962,22 @@ function bindPage() {
   function onLiveState(s) {
     if (!s || typeof s !== "object") return;
     if (Number.isFinite(s.barQuarters) && s.barQuarters > 0) barQuarters = s.barQuarters;
+    const wasPlaying = playingPattern;
+    if (Number.isInteger(s.pattern) && s.pattern >= 0 && s.pattern < 12) playingPattern = s.pattern;
     scDot?.classList.toggle("lit", s.sc === true);
     if (Array.isArray(s.wlo)) drawWave(s.wlo, s.whi);
     if (Array.isArray(s.curve)) {
-      // A gate shows the page's own towers; a smooth curve the processor's samples.
+      // A gate shows the page's own towers; a smooth curve the processor's samples, unless it
+      // is an opened pattern's, drawn from the nodes when they change.
       if (isStep()) drawStep(nodes);
-      else drawCurve(s.curve);
+      else if (!elsewhere()) drawCurve(s.curve);
     }
     if (typeof s.phase === "number") movePlayhead(s.phase, s.curve);
     updateLed(typeof s.gain === "number" ? 1 - s.gain : 0);
     drawHandles();
     showDetector(s);
-    if (Number.isInteger(s.pattern)) playingPattern = s.pattern;
-    showPatterns(s);
+    patternStrip.live(s);
+    if (opened !== null && playingPattern !== wasPlaying) showEditing();
   }
 
   // The detector's meter: level and threshold in dB from -60 to 0, a flash for each trigger.

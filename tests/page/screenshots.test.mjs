@@ -92,8 +92,23 @@ const patternPage = async (opened) => {
   await opened.page.click("#faceTabs [data-tab='pattern']");
 };
 
+// Pattern 2 plays while pattern 5, opened with Shift+click, is made a gate; the pointer over the display.
+const patternEdit = async (opened) => {
+  const { page, native } = opened;
+  await play(opened);
+  const frame = { ...musicFrame(await native.activeTable(), { phase: 0.62 }), pattern: 1, edited: 1 };
+  await native.emit("liveState", frame);
+  await page.keyboard.down("Shift");
+  await page.click(".pcell[data-p='4']");
+  await page.keyboard.up("Shift");
+  await page.click("#gateTile");
+  await native.emit("liveState", { ...frame, edited: 4 });
+  await hoverOver(opened, ".display");
+};
+
 const EXTRAS = [
   { name: "patterns", then: patternStrip, why: "the pattern strip, one pattern playing and another waiting" },
+  { name: "pattern-edit", then: patternEdit, why: "a pattern edited while another plays" },
   { name: "pattern-page", then: patternPage, why: "the PATTERN page of the left panel" },
   { name: "trigger", then: triggerMeter, why: "the trigger page with its meter at work" },
   { name: "more-face", then: moreFace, why: "the left panel's second face, a slider hovered" },

@@ -507,6 +507,59 @@ TEST (EditorWindow, ClickOnAPatternCellPlaysThatPattern)
     EXPECT_TRUE (lit);
 }
 
+// Shift+click on a pattern cell, then a stock tile, with real pointer and key events while
+// pattern 1 plays: the tile's shape lands in the opened pattern, pattern 1 and the host's
+// controls stay as they were, and Escape goes back to editing the pattern that plays.
+TEST (EditorWindow, ShiftClickOnAPatternCellEditsItWhileAnotherPlays)
+{
+    OpenWindow window;
+    onMessageThread ([&] { window.editor->setSize (1600, 780); });
+    ASSERT_TRUE (window.waitForPage());
+    PlayingAudio audio (*window.harness);
+    const auto handles = [&] { return static_cast<int> (window.evaluate ("document.querySelectorAll('#handles .node').length").value_or (0)); };
+    for (const auto end = std::chrono::steady_clock::now() + 20s; handles() < 2 && std::chrono::steady_clock::now() < end;)
+        juce::Thread::sleep (100);
+    ASSERT_GE (handles(), 2);
+
+    // The pointer to the centre of an element, in the window's pixels.
+    const auto pointAt = [&] (const juce::String& selector) -> juce::StringArray
+    {
+        const auto rectText = window.evaluate ("JSON.stringify(document.querySelector(\"" + selector + "\").getBoundingClientRect())");
+        if (! rectText.has_value())
+            return {};
+        const auto rect = juce::JSON::parse (rectText->toString());
+        return { "mousemove", "--sync",
+                 juce::String (juce::roundToInt (static_cast<double> (rect["left"]) + static_cast<double> (rect["width"]) / 2.0)),
+                 juce::String (juce::roundToInt (static_cast<double> (rect["top"]) + static_cast<double> (rect["height"]) / 2.0)) };
+    };
+    auto steps = pointAt (".pcell[data-p='4']");
+    ASSERT_FALSE (steps.isEmpty());
+    steps.addArray ({ "sleep", "0.4", "keydown", "shift", "click", "1", "keyup", "shift" });
+    ASSERT_TRUE (xdotool (steps));
+    EXPECT_TRUE (waitUntil ([&] { return window.processor->getEditedPattern() == 4 && ! window.processor->followsActivePattern(); }, 10s));
+
+    steps = pointAt ("#tiles .tile:nth-child(3)");
+    ASSERT_FALSE (steps.isEmpty());
+    steps.addArray ({ "sleep", "0.2", "click", "1" });
+    ASSERT_TRUE (xdotool (steps));
+    EXPECT_TRUE (waitUntil ([&] { return window.processor->getPatternChoice (4) == 2; }, 10s));
+    EXPECT_EQ (window.processor->getPatternChoice (0), 0);
+    EXPECT_EQ (window.parameterValue ("curve"), 0.0f);
+    EXPECT_EQ (window.parameterValue ("pattern"), 1.0f);
+    EXPECT_EQ (window.processor->getActivePattern(), 0);
+    EXPECT_EQ (window.evaluate ("String(document.getElementById('editHint').hidden)").value_or (juce::var()).toString(), "false");
+    // The hint and the faded playhead as WebKitGTK draws them, for a person to look at.
+    juce::Thread::sleep (600);
+    juce::Rectangle<int> bounds;
+    onMessageThread ([&] { bounds = window.editor->getScreenBounds(); });
+    const auto file = velmora::test::artefactFolder().getChildFile ("editor-1600x780-pattern-edit.png");
+    EXPECT_TRUE (velmora::test::screenshot (file, bounds)) << file.getFullPathName();
+
+    ASSERT_TRUE (xdotool ({ "key", "--clearmodifiers", "Escape" }));
+    EXPECT_TRUE (waitUntil ([&] { return window.processor->followsActivePattern(); }, 10s));
+    EXPECT_EQ (window.processor->getPatternChoice (4), 2);
+}
+
 TEST (EditorWindow, OpeningAndClosingTwentyTimesLeavesNothingBehind)
 {
     OpenWindow window;

@@ -206,22 +206,40 @@ function installNativeSide({ relays, functions, platform, held: startHeld, plugi
     exported: [],
     prefs: plugin.prefs ?? {},
     // The pattern the editor shows: null while it follows the one that plays.
-    editedPattern: null,
+    editedPattern: plugin.edited ?? null,
+    // The pattern that plays, whose curve choice is the curve control's and whose custom curve
+    // is customCurve above; the other patterns' {curve, custom} records, each a copy of the
+    // first curve until given one.
+    active: plugin.active ?? 0,
+    others: new Map(Object.entries(plugin.patterns ?? {}).map(([k, record]) => [Number(k), record])),
     history: { steps: [], cursor: 0, pending: null },
   };
 
   const copyOf = (value) => (value === undefined ? undefined : JSON.parse(JSON.stringify(value)));
   const curveRelay = () => byName.get("curve");
-  const snapshot = () => ({ curve: curveRelay().index, custom: copyOf(store.customCurve) ?? undefined });
-  const counts = () => ({ undo: store.history.cursor, redo: store.history.steps.length - store.history.cursor });
-  // The plug-in sets the record, then the curve parameter, whose relay reports it.
-  function apply(shot) {
-    if (shot.custom) store.customCurve = copyOf(shot.custom);
-    if (curveRelay().index !== shot.curve) {
-      curveRelay().index = shot.curve;
+  const firstRecord = store && { curve: curveRelay().index, custom: copyOf(store.customCurve) };
+  const edited = () => store.editedPattern ?? store.active;
+  const patternOf = (k) =>
+    k === store.active
+      ? { curve: curveRelay().index, custom: store.customCurve }
+      : { ...firstRecord, ...store.others.get(k) };
+  // A pattern's record as the plug-in keeps it: the active one's choice moves the curve
+  // control, whose relay reports it.
+  function setPattern(k, { curve, custom }) {
+    if (k !== store.active) {
+      store.others.set(k, { ...patternOf(k), ...(curve !== undefined && { curve }), ...(custom && { custom: copyOf(custom) }) });
+      return;
+    }
+    if (custom) store.customCurve = copyOf(custom);
+    if (curve !== undefined && curveRelay().index !== curve) {
+      curveRelay().index = curve;
       reportValue(curveRelay());
     }
   }
+  const snapshot = (k = edited()) => ({ pattern: k, curve: patternOf(k).curve, custom: copyOf(patternOf(k).custom) ?? undefined });
+  const counts = () => ({ undo: store.history.cursor, redo: store.history.steps.length - store.history.cursor });
+  // The plug-in sets the record, then the curve parameter, on the step's own pattern.
+  const apply = (shot) => setPattern(shot.pattern ?? edited(), { curve: shot.curve, custom: shot.custom });
   const begin = () => (store.history.pending = snapshot());
   function end() {
     const h = store.history;
@@ -270,11 +288,9 @@ function installNativeSide({ relays, functions, platform, held: startHeld, plugi
       return { ...counts(), applied: shot };
     },
     copyCurve() {
-      const relay = curveRelay();
+      const { curve, custom } = patternOf(edited());
       const shown =
-        relay.index === relay.choices.length - 1 && store.customCurve
-          ? store.customCurve
-          : { nodes: store.shapes[relay.index]?.nodes ?? [], interp: "smooth" };
+        curve === curveRelay().choices.length - 1 && custom ? custom : { nodes: store.shapes[curve]?.nodes ?? [], interp: "smooth" };
       store.clipboard = JSON.stringify({ interp: shown.interp, nodes: shown.nodes });
       return { ok: true, text: store.clipboard };
     },
@@ -282,7 +298,7 @@ function installNativeSide({ relays, functions, platform, held: startHeld, plugi
       const record = curveRecord(typeof params[0] === "string" ? params[0] : store.clipboard);
       if (!record) return { ok: false, error: "The clipboard holds no velmora curve" };
       begin();
-      apply({ curve: curveRelay().choices.length - 1, custom: record });
+      apply({ pattern: edited(), curve: curveRelay().choices.length - 1, custom: record });
       return { ok: true, custom: record, ...end() };
     },
     exportShapes(params) {
@@ -309,17 +325,30 @@ function installNativeSide({ relays, functions, platform, held: startHeld, plugi
       return null;
     },
     getShapes: () => store.shapes,
-    getCustomCurve: () => store.customCurve,
+    getCustomCurve: () => patternOf(edited()).custom,
     setCustomCurve(params) {
       // The processor keeps its previous curve for fewer than two nodes.
       if (params.length >= 2 && Array.isArray(params[0]) && params[0].length >= 2)
-        store.customCurve = { nodes: params[0], interp: params[1]?.interp === "step" ? "step" : "smooth" };
+        setPattern(edited(), { custom: { nodes: params[0], interp: params[1]?.interp === "step" ? "step" : "smooth" } });
       return null;
     },
     setEditedPattern(params) {
       const index = params[0];
       store.editedPattern = Number.isInteger(index) && index >= 0 && index < 12 ? index : null;
       return snapshot();
+    },
+    getPatterns: () => ({
+      active: store.active,
+      edited: edited(),
+      followsActive: store.editedPattern === null,
+      patterns: Array.from({ length: 12 }, (_, k) => copyOf(patternOf(k))),
+    }),
+    setPatternCurve(params) {
+      const [k, choice] = params;
+      if (!Number.isInteger(k) || k < 0 || k > 11 || !Number.isFinite(choice))
+        return { ok: false, error: "There is no such pattern or curve" };
+      setPattern(k, { curve: Math.max(0, Math.min(curveRelay().choices.length - 1, Math.trunc(choice))) });
+      return { ok: true, pattern: snapshot(k) };
     },
     selectPattern: () => null,
     getUserShapes: () => (Array.isArray(store.userShapes) ? store.userShapes : []),
@@ -415,6 +444,8 @@ function installNativeSide({ relays, functions, platform, held: startHeld, plugi
     stored: () =>
       store && {
         customCurve: store.customCurve,
+        patterns: Array.from({ length: 12 }, (_, k) => copyOf(patternOf(k))),
+        edited: store.editedPattern,
         userShapes: store.userShapes ?? null,
         clipboard: store.clipboard,
         exported: store.exported,
@@ -431,7 +462,9 @@ function installNativeSide({ relays, functions, platform, held: startHeld, plugi
 // processor: { customCurve (the recorded record, default none), userShapes (the file's
 // content, default no file), shapes (default STOCK_SHAPES), clipboard (its text, default
 // empty), importFile (what the file chooser reads: a list of shapes or anything else; default
-// a cancelled chooser), prefs (the editor's remembered settings) }.
+// a cancelled chooser), prefs (the editor's remembered settings), active (the pattern that
+// plays, default 0), patterns (the other patterns' records by index, {curve, custom}; default
+// a copy of the first curve), edited (the pattern the page left open, default none) }.
 export async function installBackend(page, { relays = {}, functions = {}, platform = "linux", held = false, plugin } = {}) {
   const merged = {};
   for (const [name, relay] of Object.entries(VELMORA_RELAYS)) merged[name] = { ...relay, ...relays[name] };
@@ -492,12 +525,12 @@ export class NativeSide {
     await this.page.evaluate(([id, p]) => window.__velmoraNative.emit(id, p), [eventId, payload]);
   }
 
-  // { customCurve, userShapes, clipboard, exported, prefs, history } as the plug-in model
-  // holds them now.
   async playPatternCurve(record) {
     await this.page.evaluate((r) => window.__velmoraNative.playPatternCurve(r), record);
   }
 
+  // { customCurve, patterns, edited, userShapes, clipboard, exported, prefs, history } as the
+  // plug-in model holds them now.
   async stored() {
     return this.page.evaluate(() => window.__velmoraNative.stored());
   }
