@@ -272,6 +272,15 @@ TEST (StandaloneWindow, PlayStopTempoAndMetreReachTheProcessor)
                onMessageThread ([&] { return app.window->getScreenBounds().withHeight (velmora::TransportStrip::height); }));
     velmora::test::screenshot (folder.getChildFile ("standalone-strip-1400x680.png"),
                                onMessageThread ([&] { return app.window->getScreenBounds(); }));
+
+    // Options > Reset to default state makes a new processor: it gets the transport too.
+    const double beforeReset = app.window->getTransport().getPpqPosition();
+    onMessageThread ([&] { app.window->resetToDefaultState(); });
+    ASSERT_TRUE (app.play (2));
+    EXPECT_FALSE (app.clock().freeRunning);
+    EXPECT_TRUE (app.clock().hostPlaying);
+    EXPECT_NEAR (app.window->getTransport().getPpqPosition(), beforeReset + 2 * blockSize * 150.0 / 60.0 / sampleRate, 1.0e-9);
+    EXPECT_NEAR (app.clock().phaseIncrement, 150.0 / 60.0 / sampleRate / app.clock().quartersPerCycle, 1.0e-15);
 }
 
 TEST (StandaloneWindow, TheTransportSettingsSurviveARestart)
