@@ -169,11 +169,11 @@ juce::Rectangle<int> TransportStripLook::getTooltipBounds (const juce::String& t
 
 void TransportStripLook::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
 {
+    // A tooltip is a window of its own, opaque without a compositor: square, filled whole.
     const auto area = juce::Rectangle<float> (0.0f, 0.0f, static_cast<float> (width), static_cast<float> (height));
-    g.setColour (juce::Colour (0xfffffbf9));
-    g.fillRoundedRectangle (area, 8.0f);
+    g.fillAll (juce::Colour (0xfffffbf9));
     g.setColour (line.withAlpha (0.22f));
-    g.drawRoundedRectangle (area.reduced (0.5f), 8.0f, 1.0f);
+    g.drawRect (area, 1.0f);
     g.setColour (ink);
     g.setFont (stripFont (12.5f, false));
     g.drawText (text, area.reduced (10.0f, 0.0f), juce::Justification::centredLeft, true);
