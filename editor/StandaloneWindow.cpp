@@ -227,6 +227,7 @@ void StandaloneWindow::resetToDefaultState()
 void StandaloneWindow::showOptions()
 {
     juce::PopupMenu menu;
+    menu.setLookAndFeel (&look);
     menu.addItem ("Audio/MIDI Settings...", [this] { holder->showAudioSettingsDialog(); });
     menu.addSeparator();
     menu.addItem ("Save current state...", [this] { holder->askUserToSaveState(); });
