@@ -90,14 +90,15 @@ void StandaloneTransport::setPlaying (bool shouldPlay) noexcept
     playingSetting.store (shouldPlay, std::memory_order_relaxed);
 }
 
-void StandaloneTransport::returnToStart() noexcept
+void StandaloneTransport::locate (double ppq) noexcept
 {
-    returnRequested.store (true, std::memory_order_release);
+    locateRequest.store (std::isfinite (ppq) ? std::max (0.0, ppq) : 0.0, std::memory_order_release);
 }
 
 double StandaloneTransport::getPpqPosition() const noexcept
 {
-    return returnRequested.load (std::memory_order_acquire) ? 0.0 : publishedPpq.load (std::memory_order_relaxed);
+    const double requested = locateRequest.load (std::memory_order_acquire);
+    return requested >= 0.0 ? requested : publishedPpq.load (std::memory_order_relaxed);
 }
 
 void StandaloneTransport::restoreFrom (const juce::PropertySet& settings) noexcept
@@ -146,20 +147,18 @@ void StandaloneTransport::takeSettings() noexcept
     block.numerator = numeratorSetting.load (std::memory_order_relaxed);
     block.denominator = denominatorSetting.load (std::memory_order_relaxed);
     block.playing = playingSetting.load (std::memory_order_relaxed);
-    const bool back = returnRequested.load (std::memory_order_acquire);
-    if (back)
+    double requested = locateRequest.load (std::memory_order_acquire);
+    if (requested >= 0.0)
     {
-        block.ppq = 0.0;
-        block.samples = 0;
+        block.ppq = requested;
+        // The timeline's time at that position, at this tempo.
+        block.samples = static_cast<std::int64_t> (std::llround (requested * 60.0 / block.bpm * block.sampleRate));
     }
     publishedPpq.store (block.ppq, std::memory_order_relaxed);
     // Cleared only once the new position is published, so the readout never shows the old
-    // one; a request made meanwhile finds the position at the start already.
-    if (back)
-    {
-        bool expected = true;
-        returnRequested.compare_exchange_strong (expected, false, std::memory_order_acq_rel);
-    }
+    // one; a newer request made meanwhile stays for the next block.
+    if (requested >= 0.0)
+        locateRequest.compare_exchange_strong (requested, noRequest, std::memory_order_acq_rel);
 }
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> StandaloneTransport::getPosition() const

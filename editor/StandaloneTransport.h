@@ -12,10 +12,10 @@ namespace velmora
 // the song position it advances block by block, given to the processor as a host's play
 // head would give it. Bars count from quarter note 0 in the current metre.
 //
-// Threads: the strip sets tempo, metre and play state and asks for a return to the start
-// (message thread, atomics); each block reads them once, at its start, and the position
-// moves on after it (audio thread, plain members); the strip reads the position back
-// through atomics for its readout.
+// Threads: the strip (message thread) and the MIDI clock follower (MIDI thread) set tempo,
+// metre and play state and ask for a new position (atomics); each block reads them once, at
+// its start, and the position moves on after it (audio thread, plain members); the strip
+// reads the position back through atomics for its readout.
 class StandaloneTransport final : public juce::AudioPlayHead
 {
 public:
@@ -34,16 +34,18 @@ public:
     static double barStartOf (double ppq, int numerator, int denominator) noexcept;
     static juce::String barBeatText (double ppq, int numerator, int denominator);
 
-    // Message thread.
+    // Any thread but the audio thread.
     void setBpm (double bpm) noexcept;
     void setMetre (int numerator, int denominator) noexcept;
     void setPlaying (bool shouldPlay) noexcept;
-    void returnToStart() noexcept;
+    // The next block starts at quarter note ppq (0 or later; the latest request wins).
+    void locate (double ppq) noexcept;
+    void returnToStart() noexcept { locate (0.0); }
     double getBpm() const noexcept { return bpmSetting.load (std::memory_order_relaxed); }
     int getNumerator() const noexcept { return numeratorSetting.load (std::memory_order_relaxed); }
     int getDenominator() const noexcept { return denominatorSetting.load (std::memory_order_relaxed); }
     bool isPlaying() const noexcept { return playingSetting.load (std::memory_order_relaxed); }
-    // The song position where the next block starts (0 while a return to the start waits).
+    // The song position where the next block starts (a requested position while it waits).
     double getPpqPosition() const noexcept;
 
     // The settings the app keeps between runs; missing or unreadable values keep their
@@ -64,7 +66,8 @@ private:
     std::atomic<double> bpmSetting { defaultBpm };
     std::atomic<int> numeratorSetting { 4 }, denominatorSetting { 4 };
     std::atomic<bool> playingSetting { true };
-    std::atomic<bool> returnRequested { false };
+    static constexpr double noRequest = -1.0;
+    std::atomic<double> locateRequest { noRequest };
 
     // What the current block plays with, owned by the audio thread.
     struct Block

@@ -122,7 +122,10 @@ StandaloneWindow::StandaloneWindow (const juce::String& title, std::unique_ptr<j
     setConstrainer (constrainer.get());
 
     if (auto* settings = holder->settings.get())
+    {
         transport.restoreFrom (*settings);
+        clockFollower.setEnabled (settings->getBoolValue ("transportFollowsMidiClock", false));
+    }
 
     // The holder started playing before the play head was there: stopped, given the play
     // head and started again, the processor is prepared afresh and its first block already
@@ -130,6 +133,7 @@ StandaloneWindow::StandaloneWindow (const juce::String& title, std::unique_ptr<j
     holder->stopPlaying();
     attachTransport();
     holder->deviceManager.addAudioCallback (&transportCallback);
+    holder->deviceManager.addMidiInputDeviceCallback ({}, &midiClockInput);
     updateContent();
     holder->startPlaying();
 
@@ -169,6 +173,7 @@ StandaloneWindow::~StandaloneWindow()
         settings->setValue ("windowY", getY());
     }
     inputMuted.removeListener (this);
+    holder->deviceManager.removeMidiInputDeviceCallback ({}, &midiClockInput);
     holder->deviceManager.removeAudioCallback (&transportCallback);
     holder->stopPlaying();
     clearContentComponent();
@@ -205,6 +210,7 @@ void StandaloneWindow::updateContent()
     content->getStrip().onSettingsChanged = [this] { storeTransport(); };
     content->getStrip().onOptions = [this] { showOptions(); };
     content->getStrip().onInputNotice = [this] { holder->showAudioSettingsDialog(); };
+    content->getStrip().setFollowingMidiClock (clockFollower.isEnabled());
     setContentOwned (content, true);
     content->getStrip().setInputMuted (holder->getProcessorHasPotentialFeedbackLoop()
                                        && static_cast<bool> (holder->getMuteInputValue().getValue()));
@@ -229,6 +235,8 @@ void StandaloneWindow::showOptions()
     juce::PopupMenu menu;
     menu.setLookAndFeel (&look);
     menu.addItem ("Audio/MIDI Settings...", [this] { holder->showAudioSettingsDialog(); });
+    menu.addItem ("Follow MIDI clock", true, clockFollower.isEnabled(),
+                  [this] { setFollowingMidiClock (! clockFollower.isEnabled()); });
     menu.addSeparator();
     menu.addItem ("Save current state...", [this] { holder->askUserToSaveState(); });
     menu.addItem ("Load a saved state...", [this] { holder->askUserToLoadState(); });
@@ -245,10 +253,20 @@ void StandaloneWindow::showOptions()
     menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition());
 }
 
+void StandaloneWindow::setFollowingMidiClock (bool shouldFollow)
+{
+    clockFollower.setEnabled (shouldFollow);
+    getStrip().setFollowingMidiClock (shouldFollow);
+    storeTransport();
+}
+
 void StandaloneWindow::storeTransport()
 {
     if (auto* settings = holder->settings.get())
+    {
         transport.storeIn (*settings);
+        settings->setValue ("transportFollowsMidiClock", clockFollower.isEnabled());
+    }
 }
 
 void StandaloneWindow::valueChanged (juce::Value& value)

@@ -3,6 +3,7 @@
 // The Standalone app's window: velmora's editor under the transport strip, playing through
 // the framework's StandalonePluginHolder (devices, MIDI, saved state) with the strip's
 // transport as the processor's play head.
+#include "editor/MidiClockFollower.h"
 #include "editor/StandaloneTransport.h"
 #include "editor/TransportStrip.h"
 
@@ -24,6 +25,9 @@ public:
 
     juce::StandalonePluginHolder& getHolder() noexcept { return *holder; }
     StandaloneTransport& getTransport() noexcept { return transport; }
+    MidiClockFollower& getClockFollower() noexcept { return clockFollower; }
+    // The Options menu's "Follow MIDI clock"; kept with the transport's settings.
+    void setFollowingMidiClock (bool shouldFollow);
     TransportStrip& getStrip() noexcept;
     juce::AudioProcessorEditor* getEditor() noexcept;
 
@@ -49,6 +53,17 @@ private:
         StandaloneTransport& transport;
     };
 
+    // MIDI clock from the enabled MIDI inputs, beside the processor's own MIDI.
+    struct MidiClockInput final : juce::MidiInputCallback
+    {
+        explicit MidiClockInput (MidiClockFollower& f) : follower (f) {}
+        void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override
+        {
+            follower.handle (message, message.getTimeStamp());
+        }
+        MidiClockFollower& follower;
+    };
+
     void attachTransport();
     void updateContent();
     void showOptions();
@@ -58,6 +73,8 @@ private:
     TransportStripLook look;
     StandaloneTransport transport;
     TransportCallback transportCallback { transport };
+    MidiClockFollower clockFollower { transport };
+    MidiClockInput midiClockInput { clockFollower };
     std::unique_ptr<juce::StandalonePluginHolder> holder;
     std::unique_ptr<Constrainer> constrainer;
     juce::Value inputMuted;

@@ -73,7 +73,8 @@ public:
         const auto unit = TransportStripLook::stripFont (9.5f, true).withExtraKerningFactor (0.08f);
         const auto text = getText();
         const float valueWidth = juce::GlyphArrangement::getStringWidth (value, text);
-        const float unitWidth = juce::GlyphArrangement::getStringWidth (unit, "BPM");
+        const juce::String unitText = followingClock ? "MIDI" : "BPM";
+        const float unitWidth = juce::GlyphArrangement::getStringWidth (unit, unitText);
         const float x = area.getCentreX() - (valueWidth + 4.0f + unitWidth) * 0.5f;
         g.setColour (TransportStripLook::ink);
         g.setFont (value);
@@ -81,7 +82,7 @@ public:
                     juce::Justification::centredLeft, false);
         g.setColour (TransportStripLook::inkDim);
         g.setFont (unit);
-        g.drawText ("BPM", juce::Rectangle<float> (x + valueWidth + 4.0f, area.getY() + 1.0f, unitWidth + 1.0f,
+        g.drawText (unitText, juce::Rectangle<float> (x + valueWidth + 4.0f, area.getY() + 1.0f, unitWidth + 1.0f,
                                                    area.getHeight()),
                     juce::Justification::centredLeft, false);
     }
@@ -148,6 +149,9 @@ protected:
             strip.setBpm (text.getDoubleValue());
         setText (tempoText (strip.transport.getBpm()), juce::dontSendNotification);
     }
+
+public:
+    bool followingClock = false;
 
 private:
     TransportStrip& strip;
@@ -260,6 +264,15 @@ void TransportStrip::setInputMuted (bool muted)
 {
     inputNotice.setVisible (muted);
     resized();
+}
+
+void TransportStrip::setFollowingMidiClock (bool following)
+{
+    tempoField->followingClock = following;
+    tempoField->setTooltip (following ? "Tempo from MIDI clock: switch Follow MIDI clock off under Options to set it here"
+                                      : "Tempo in bpm (20 to 300): drag up or down (Shift: finer), scroll, use the "
+                                        "arrow keys, or double-click to type");
+    tempoField->repaint();
 }
 
 void TransportStrip::togglePlay()

@@ -26,6 +26,8 @@ public:
     // The options button and the muted-input notice.
     std::function<void()> onOptions, onInputNotice;
     void setInputMuted (bool muted);
+    // While MIDI clock sets the tempo, the tempo field says so.
+    void setFollowingMidiClock (bool following);
 
     void togglePlay();
     void setBpm (double bpm);

@@ -1,6 +1,7 @@
 // The Standalone app's transport without its window: tempo and metre limits, tap tempo, the
 // bar:beat readout, the position it gives the processor block by block, the settings it
 // keeps, and the processor's clock under it.
+#include "editor/MidiClockFollower.h"
 #include "editor/StandaloneTransport.h"
 #include "editor/TapTempo.h"
 #include "engine/VelmoraAudioProcessor.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -241,6 +243,87 @@ TEST (StandaloneTransport, SettingsSurviveAndBadOnesKeepTheDefaults)
         EXPECT_EQ (transport.getNumerator(), c.wantNumerator) << what;
         EXPECT_EQ (transport.getDenominator(), c.wantDenominator) << what;
         EXPECT_EQ (transport.isPlaying(), c.wantPlaying) << what;
+    }
+}
+
+TEST (StandaloneTransport, MidiClockSetsTempoPlayStateAndPosition)
+{
+    using Messages = std::vector<std::pair<juce::MidiMessage, double>>;
+    const auto ticks = [] (Messages& m, double bpm, int count, double from, double jitter = 0.0)
+    {
+        const double interval = 60.0 / (bpm * velmora::MidiClockFollower::ticksPerQuarter);
+        for (int i = 0; i < count; ++i)
+            m.emplace_back (juce::MidiMessage::midiClock(), from + i * interval + (i % 2 == 0 ? jitter : -jitter));
+        return from + count * interval;
+    };
+    const auto songPosition = [] (int sixteenths)
+    {
+        return juce::MidiMessage (0xf2, sixteenths & 0x7f, (sixteenths >> 7) & 0x7f);
+    };
+
+    // From a transport standing at quarter note 5, stopped, at 100 bpm.
+    const struct
+    {
+        const char* what;
+        bool enabled;
+        std::function<void (Messages&)> send;
+        double bpm, bpmTolerance;
+        bool playing;
+        double ppq;
+    } cases[] {
+        { "switched off, nothing follows", false, [&] (Messages& m) { ticks (m, 120.0, 30, 1.0); m.emplace_back (juce::MidiMessage::midiStart(), 2.0); },
+          100.0, 0.0, false, 5.0 },
+        { "one tick is no tempo yet", true, [&] (Messages& m) { ticks (m, 120.0, 1, 1.0); }, 100.0, 0.0, false, 5.0 },
+        { "ticks at 120 bpm", true, [&] (Messages& m) { ticks (m, 120.0, 25, 1.0); }, 120.0, 0.0, false, 5.0 },
+        { "ticks at 93.5 bpm", true, [&] (Messages& m) { ticks (m, 93.5, 60, 1.0); }, 93.5, 0.0051, false, 5.0 },
+        // A tick 1 ms early or late is 5 % at 128 bpm; over a quarter note it is 0.4 %.
+        { "jittery ticks, averaged", true, [&] (Messages& m) { ticks (m, 128.0, 49, 1.0, 0.001); }, 128.0, 0.6, false, 5.0 },
+        { "a pause starts the average again", true,
+          [&] (Messages& m) { ticks (m, 140.0, 10, ticks (m, 60.0, 30, 1.0) + 1.0); }, 140.0, 0.0051, false, 5.0 },
+        { "ticks faster than 300 bpm", true, [&] (Messages& m) { ticks (m, 2500.0, 5, 1.0); }, 300.0, 0.0, false, 5.0 },
+        { "start plays from the top", true, [] (Messages& m) { m.emplace_back (juce::MidiMessage::midiStart(), 1.0); },
+          100.0, 0.0, true, 0.0 },
+        { "continue plays from where it stands", true,
+          [] (Messages& m) { m.emplace_back (juce::MidiMessage::midiContinue(), 1.0); }, 100.0, 0.0, true, 5.0 },
+        { "stop", true, [] (Messages& m)
+          {
+              m.emplace_back (juce::MidiMessage::midiStart(), 1.0);
+              m.emplace_back (juce::MidiMessage::midiStop(), 1.5);
+          },
+          100.0, 0.0, false, 0.0 },
+        { "song position pointer, then continue", true, [&] (Messages& m)
+          {
+              m.emplace_back (songPosition (37), 1.0);
+              m.emplace_back (juce::MidiMessage::midiContinue(), 1.1);
+          },
+          100.0, 0.0, true, 9.25 },
+        { "the last song position there is", true, [&] (Messages& m) { m.emplace_back (songPosition (16383), 1.0); },
+          100.0, 0.0, false, 4095.75 },
+        { "notes and controllers pass by", true, [] (Messages& m)
+          {
+              m.emplace_back (juce::MidiMessage::noteOn (1, 36, 1.0f), 1.0);
+              m.emplace_back (juce::MidiMessage::controllerEvent (1, 7, 100), 1.1);
+              m.emplace_back (juce::MidiMessage (0xf2, 5), 1.2); // a song position cut short
+          },
+          100.0, 0.0, false, 5.0 },
+    };
+    for (const auto& c : cases)
+    {
+        StandaloneTransport transport;
+        transport.prepare (48000.0);
+        transport.setBpm (100.0);
+        transport.setPlaying (false);
+        transport.locate (5.0);
+        transport.advance (0);
+        velmora::MidiClockFollower follower (transport);
+        follower.setEnabled (c.enabled);
+        Messages messages;
+        c.send (messages);
+        for (const auto& [message, time] : messages)
+            follower.handle (message, time);
+        EXPECT_NEAR (transport.getBpm(), c.bpm, c.bpmTolerance) << c.what;
+        EXPECT_EQ (transport.isPlaying(), c.playing) << c.what;
+        EXPECT_EQ (transport.getPpqPosition(), c.ppq) << c.what;
     }
 }
 

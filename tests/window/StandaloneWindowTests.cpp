@@ -295,6 +295,7 @@ TEST (StandaloneWindow, TheTransportSettingsSurviveARestart)
             strip.getNumeratorBox().setSelectedId (7, juce::sendNotificationSync);
             strip.getDenominatorBox().setSelectedId (8, juce::sendNotificationSync);
             strip.togglePlay();
+            app.window->setFollowingMidiClock (true);
         });
     }
     ASSERT_TRUE (settingsFile.existsAsFile());
@@ -312,6 +313,7 @@ TEST (StandaloneWindow, TheTransportSettingsSurviveARestart)
         EXPECT_NEAR (again.clock().phaseIncrement, 97.5 / 60.0 / sampleRate / again.clock().quartersPerCycle, 1.0e-15);
         EXPECT_EQ (again.processor().getBarQuarters(), 3.5f);
         EXPECT_EQ (again.window->getTransport().getPpqPosition(), 0.0);
+        EXPECT_TRUE (again.window->getClockFollower().isEnabled());
     }
 
     // A settings file with nonsense in it starts at the defaults, and the app runs.
@@ -327,7 +329,48 @@ TEST (StandaloneWindow, TheTransportSettingsSurviveARestart)
     EXPECT_EQ (damaged.window->getTransport().getNumerator(), 4);
     EXPECT_EQ (damaged.window->getTransport().getDenominator(), 4);
     EXPECT_TRUE (damaged.window->getTransport().isPlaying());
+    EXPECT_TRUE (damaged.window->getClockFollower().isEnabled()); // untouched by the damage
     ASSERT_TRUE (damaged.play (3));
     EXPECT_TRUE (damaged.clock().hostPlaying);
+}
+// MIDI clock from a MIDI input the app has enabled: a song position and continue play from
+// there, stop stops. The port is the framework's virtual MIDI output, which needs the ALSA
+// sequencer (containers have none: the test is skipped there).
+TEST (StandaloneWindow, FollowsMidiClockFromAnEnabledInput)
+{
+    auto port = juce::MidiOutput::createNewDevice ("velmora clock test");
+    if (port == nullptr)
+        GTEST_SKIP() << "no virtual MIDI port can be made here (no ALSA sequencer)";
+
+    StandaloneApp app (freshSettingsFile());
+    const bool enabled = onMessageThread ([&]
+    {
+        bool found = false;
+        for (const auto& input : juce::MidiInput::getAvailableDevices())
+            if (input.name.contains ("velmora clock test"))
+            {
+                app.window->getHolder().deviceManager.setMidiInputDeviceEnabled (input.identifier, true);
+                found = true;
+            }
+        app.window->setFollowingMidiClock (true);
+        return found;
+    });
+    ASSERT_TRUE (enabled) << "the virtual port is not among the MIDI inputs";
+
+    port->sendMessageNow (juce::MidiMessage::midiStop());
+    port->sendMessageNow (juce::MidiMessage::songPositionPointer (32)); // 32 sixteenths: quarter note 8
+    port->sendMessageNow (juce::MidiMessage::midiContinue());
+    ASSERT_TRUE (velmora::test::waitUntil ([&]
+    {
+        return app.window->getTransport().isPlaying() && app.window->getTransport().getPpqPosition() == 8.0;
+    }, 10s));
+    ASSERT_TRUE (app.play (2));
+    EXPECT_TRUE (app.clock().hostPlaying);
+    EXPECT_NEAR (app.window->getTransport().getPpqPosition(), 8.0 + blockSize * 2.0 / sampleRate, 1.0e-9);
+
+    port->sendMessageNow (juce::MidiMessage::midiStop());
+    ASSERT_TRUE (velmora::test::waitUntil ([&] { return ! app.window->getTransport().isPlaying(); }, 10s));
+    app.play (2);
+    EXPECT_FALSE (app.clock().hostPlaying);
 }
 } // namespace
