@@ -26,6 +26,8 @@ public:
     juce::StandalonePluginHolder& getHolder() noexcept { return *holder; }
     StandaloneTransport& getTransport() noexcept { return transport; }
     MidiClockFollower& getClockFollower() noexcept { return clockFollower; }
+    // What the device manager's enabled MIDI inputs call with each message.
+    juce::MidiInputCallback& getMidiClockInput() noexcept { return midiClockInput; }
     // The Options menu's "Follow MIDI clock"; kept with the transport's settings.
     void setFollowingMidiClock (bool shouldFollow);
     TransportStrip& getStrip() noexcept;

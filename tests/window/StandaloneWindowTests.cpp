@@ -273,6 +273,22 @@ TEST (StandaloneWindow, PlayStopTempoAndMetreReachTheProcessor)
     velmora::test::screenshot (folder.getChildFile ("standalone-strip-1400x680.png"),
                                onMessageThread ([&] { return app.window->getScreenBounds(); }));
 
+    // Following MIDI clock: a song position and continue, as an enabled MIDI input delivers
+    // them, move the transport and the processor there.
+    onMessageThread ([&] { app.window->setFollowingMidiClock (true); });
+    auto& midiIn = app.window->getMidiClockInput();
+    midiIn.handleIncomingMidiMessage (nullptr, juce::MidiMessage::midiStop());
+    midiIn.handleIncomingMidiMessage (nullptr, juce::MidiMessage::songPositionPointer (32)); // quarter note 8
+    midiIn.handleIncomingMidiMessage (nullptr, juce::MidiMessage::midiContinue());
+    EXPECT_EQ (app.window->getTransport().getPpqPosition(), 8.0);
+    app.play (2);
+    EXPECT_TRUE (app.clock().hostPlaying);
+    EXPECT_NEAR (app.clock().pairPhase,
+                 std::fmod (app.pairPhaseAt (8.0) + blockSize * app.clock().pairIncrement, 1.0), 1.0e-9);
+    onMessageThread ([&] { app.window->setFollowingMidiClock (false); });
+    midiIn.handleIncomingMidiMessage (nullptr, juce::MidiMessage::midiStop());
+    EXPECT_TRUE (app.window->getTransport().isPlaying());
+
     // Options > Reset to default state makes a new processor: it gets the transport too.
     const double beforeReset = app.window->getTransport().getPpqPosition();
     onMessageThread ([&] { app.window->resetToDefaultState(); });
