@@ -42,7 +42,7 @@ double PatternSwitch::quartersAt (double sampleRate) const noexcept
 
 int PatternSwitch::cycleStarts (const RhythmClock& clock, int numSamples, int* offsets, int max) const noexcept
 {
-    if (! (clock.isStandalone || clock.hostPlaying) || clock.pairIncrement <= 0.0)
+    if (! (clock.freeRunning || clock.hostPlaying) || clock.pairIncrement <= 0.0)
         return 0;
 
     // The curve starts again where the place it is read at wraps round: with nudge that is not
@@ -68,7 +68,7 @@ int PatternSwitch::cycleStarts (const RhythmClock& clock, int numSamples, int* o
 int PatternSwitch::barStarts (const RhythmClock& clock, const HostTransport& transport, int numSamples, int* offsets,
                               int max) const noexcept
 {
-    if (! (clock.isStandalone || transport.isPlaying))
+    if (! (clock.freeRunning || transport.isPlaying))
         return 0;
 
     // Bars count from quarter note 0 of the host's timeline, as the cycles do.
@@ -158,13 +158,13 @@ void PatternSwitch::plan (const PatternSettings& settings, const juce::MidiBuffe
     bool atOnce = point == switchNow;
     if (point == switchAtCycle)
     {
-        atOnce = ! (clock.isStandalone || clock.hostPlaying); // a clock standing still starts no cycle
+        atOnce = ! (clock.freeRunning || clock.hostPlaying); // a clock standing still starts no cycle
         if (! atOnce)
             numStarts = cycleStarts (clock, numSamples, starts, PatternSwitches::capacity);
     }
     else if (point == switchAtBar)
     {
-        atOnce = ! (clock.isStandalone || transport.isPlaying);
+        atOnce = ! (clock.freeRunning || transport.isPlaying);
         if (! atOnce)
             numStarts = barStarts (clock, transport, numSamples, starts, PatternSwitches::capacity);
     }

@@ -30,6 +30,7 @@ void RhythmClock::prepare (double newSampleRate, int triggerMode, bool runsStand
     pairPhase = 0.0;
     cycleIdle = triggerMode == triggerMidi || triggerMode == triggerAudio;
     isStandalone = runsStandalone;
+    freeRunning = runsStandalone;
 }
 
 void RhythmClock::setRate (float rateChoice, float rateModChoice, float swing, float nudge) noexcept
@@ -52,6 +53,7 @@ void RhythmClock::followTransport (const HostTransport& transport, bool stepGate
     phaseIncrement = bpm / 60.0 / sampleRate / quartersPerCycle;
     pairIncrement = 0.5 * phaseIncrement;
     hostPlaying = transport.isPlaying;
+    freeRunning = isStandalone && ! transport.ppqPosition.has_value();
 
     // The grid of cycle pairs counts from quarter note 0 of the host's timeline.
     if (triggerMode == triggerSync && transport.ppqPosition.has_value())

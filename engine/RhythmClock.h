@@ -40,6 +40,9 @@ struct RhythmClock
     float nudgeAmount = 0.0f;
     bool hostPlaying = false;
     bool isStandalone = false;
+    // Standalone without a song position from its play head: nothing stops the clock. With
+    // one (the Standalone's transport strip), it stands still when stopped, as under a host.
+    bool freeRunning = false;
 
     // Where the first cycle of a pair ends, from 0.5 (no swing) to 0.75 (full swing).
     double swingSplit = 0.5;
@@ -108,10 +111,10 @@ struct RhythmClock
         return static_cast<float> (shifted < 0.0 ? up : (shifted >= 1.0 ? down : shifted));
     }
 
-    // SYNC, per sample: moves on while the host plays (or always, standalone).
+    // SYNC, per sample: moves on while the host plays (or always, free running).
     void advanceSync() noexcept
     {
-        if (isStandalone || hostPlaying)
+        if (freeRunning || hostPlaying)
         {
             pairPhase += pairIncrement;
             if (pairPhase >= 1.0)

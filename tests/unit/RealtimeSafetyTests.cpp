@@ -2,6 +2,7 @@
 // for longer than a block lasts. The probe counts what the audio thread does inside a
 // watched block; it replaces the global allocator, hence this program of its own.
 #include "editor/LiveStatePublisher.h"
+#include "editor/StandaloneTransport.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/ProcessorHarness.h"
 #include "tests/support/RealtimeProbe.h"
@@ -240,6 +241,40 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
 
         runBlocks();
     }
+}
+
+// The Standalone app's transport as the processor's play head: reading it in a block and
+// moving it on after the block touch neither heap nor lock, whatever the strip changed
+// between blocks (tempo, metre, play, stop, back to bar 1).
+TEST (RealtimeSafety, StandaloneTransportNeitherAllocatesNorLocks)
+{
+    ProcessorHarness h;
+    h.prepare (sr, preparedBlock);
+    velmora::StandaloneTransport transport;
+    h.processor.setPlayHead (&transport);
+    transport.prepare (sr);
+
+    juce::AudioBuffer<float> buffer (h.bufferChannels(), preparedBlock);
+    juce::MidiBuffer midi;
+    const std::function<void (int)> changes[] {
+        [&] (int) {},
+        [&] (int b) { transport.setBpm (60.0 + 10.0 * b); },
+        [&] (int b) { transport.setMetre (1 + b % 16, 1 << (b % 5)); },
+        [&] (int b) { transport.setPlaying (b % 2 == 0); },
+        [&] (int) { transport.returnToStart(); },
+    };
+    for (int b = 0; b < 40; ++b)
+    {
+        changes[b % 5] (b);
+        buffer.clear();
+        const auto counts = watch ([&]
+        {
+            h.processor.processBlock (buffer, midi);
+            transport.advance (preparedBlock);
+        });
+        EXPECT_EQ (counts.allocations + counts.deallocations + counts.locks, 0) << "block " << b;
+    }
+    h.processor.setPlayHead (&h.transport);
 }
 
 namespace

@@ -154,6 +154,17 @@ TEST (RhythmClock, StandsStillWhileTheHostIsStopped)
     for (int n = 0; n < 12000; ++n)
         standalone.advanceSync();
     EXPECT_NEAR (standalone.syncCyclePhase(), 0.5, 1.0e-9);
+
+    // Given a song position by its transport strip, the Standalone stops as under a host, and
+    // runs on its own again once the position is gone.
+    standalone.followTransport (stopped, false, velmora::triggerSync);
+    const double held = standalone.syncCyclePhase();
+    for (int n = 0; n < 1000; ++n)
+        standalone.advanceSync();
+    EXPECT_EQ (standalone.syncCyclePhase(), held);
+    standalone.followTransport (HostTransport {}, false, velmora::triggerSync);
+    standalone.advanceSync();
+    EXPECT_GT (standalone.syncCyclePhase(), held);
 }
 
 TEST (RhythmClock, OneShotRunsOnceThroughTheCycle)
