@@ -221,6 +221,12 @@ juce::Image GainPlot::draw (const Transport& transport, double sampleRate, const
     g.setFont (font (15.0f));
     g.drawFittedText (settings.joinIntoString ("   "), 16, 40, width - 32, 38, juce::Justification::topLeft, 2, 1.0f);
 
+    // The lanes' frames lie just outside them; the grid's lines at the edges go over them.
+    g.setColour (frame);
+    for (const auto& [top, bottom] : { std::pair { gainTop, gainBottom }, std::pair { inputTop, inputTop + waveHeight },
+                                       std::pair { outputTop, outputTop + waveHeight } })
+        g.drawRect (plotLeft - 1, top - 1, plotWidth + 2, bottom - top + 2, 1);
+
     g.setColour (scaleLine);
     for (const int db : scaleMarks())
         g.fillRect (plotLeft, juce::roundToInt (yForDb (static_cast<float> (db))), plotWidth, 1);
@@ -270,23 +276,19 @@ juce::Image GainPlot::draw (const Transport& transport, double sampleRate, const
         const float centre = static_cast<float> (laneTop) + waveHeight / 2.0f;
         const float halfHeight = waveHeight / 2.0f - 2.0f;
         g.setColour (frame);
-        g.fillRect (static_cast<float> (plotLeft), centre - 0.5f, static_cast<float> (plotWidth), 1.0f);
+        g.fillRect (plotLeft, laneTop + waveHeight / 2, plotWidth, 1);
         g.setColour (colour);
+        // Whole pixels, so a quiet or steady stretch still draws a crisp line.
         for (int x = 0; x < plotWidth; ++x)
             if (const auto& range = columns[static_cast<size_t> (x)]; ! range.empty())
             {
-                const float top = centre - std::clamp (range.high, -1.0f, 1.0f) * halfHeight;
-                const float bottom = centre - std::clamp (range.low, -1.0f, 1.0f) * halfHeight;
-                g.fillRect (static_cast<float> (plotLeft + x), top, 1.0f, std::max (bottom - top, 1.0f));
+                const int top = static_cast<int> (std::floor (centre - std::clamp (range.high, -1.0f, 1.0f) * halfHeight));
+                const int bottom = static_cast<int> (std::ceil (centre - std::clamp (range.low, -1.0f, 1.0f) * halfHeight));
+                g.fillRect (plotLeft + x, top, 1, std::max (bottom - top, 1));
             }
     };
     drawWave (input, inputTop, inputWave);
     drawWave (output, outputTop, gainLine);
-
-    g.setColour (frame);
-    for (const auto& [top, bottom] : { std::pair { gainTop, gainBottom }, std::pair { inputTop, inputTop + waveHeight },
-                                       std::pair { outputTop, outputTop + waveHeight } })
-        g.drawRect (plotLeft - 1, top - 1, plotWidth + 2, bottom - top + 2, 1);
 
     // The scale and the lanes' names, left of the plots.
     g.setFont (font (15.0f));
