@@ -215,11 +215,12 @@ juce::Image GainPlot::draw (const Transport& transport, double sampleRate, const
     g.fillAll (paper);
 
     g.setColour (ink);
-    g.setFont (font (22.0f, juce::Font::bold));
-    g.drawText (title, 16, 8, width - 32, 28, juce::Justification::centredLeft, true);
+    g.setFont (font (24.0f, juce::Font::bold));
+    g.drawText (title, 16, 6, width - 32, 30, juce::Justification::centredLeft, true);
     g.setColour (quietInk);
-    g.setFont (font (15.0f));
-    g.drawFittedText (settings.joinIntoString ("   "), 16, 40, width - 32, 38, juce::Justification::topLeft, 2, 1.0f);
+    g.setFont (font (17.0f));
+    const juce::String separator (juce::CharPointer_UTF8 ("  \xc2\xb7  ")); // a middle dot
+    g.drawFittedText (settings.joinIntoString (separator), 16, 40, width - 32, 40, juce::Justification::topLeft, 2, 1.0f);
 
     // The lanes' frames lie just outside them; the grid's lines at the edges go over them.
     g.setColour (frame);
@@ -291,7 +292,7 @@ juce::Image GainPlot::draw (const Transport& transport, double sampleRate, const
     drawWave (output, outputTop, gainLine);
 
     // The scale and the lanes' names, left of the plots.
-    g.setFont (font (15.0f));
+    g.setFont (font (16.0f));
     for (const int db : scaleMarks())
     {
         const int y = juce::roundToInt (yForDb (static_cast<float> (db)));
