@@ -118,7 +118,7 @@ juce::String describeParameters (juce::AudioProcessor& processor)
                 values << " in steps of " << formatNumber (range.interval);
         }
 
-        table << "  " << parameter->getParameterID().paddedRight (' ', 13) << values << " (default " << defaultText << ")\n";
+        table << "  " << parameter->getParameterID().paddedRight (' ', 15) << values << " (default " << defaultText << ")\n";
     }
     return table;
 }
