@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace velmora::render
@@ -62,10 +63,26 @@ namespace
             throw RenderError ("--gain-png with -O needs a folder for the pictures, and '" + options.gainPng.getFullPathName()
                                + "' is a file");
 
+        // Every file the batch reads, none of which it may write.
+        std::set<juce::String> read;
+        for (const auto& source : options.inputs)
+            read.insert (source.getFullPathName());
+        for (const auto& source : { options.sidechain, options.midi, options.state })
+            if (source != juce::File())
+                read.insert (source.getFullPathName());
+        const auto mustNotBeRead = [&read] (const juce::File& output)
+        {
+            if (read.count (output.getFullPathName()) > 0)
+                throw RenderError ("'" + output.getFullPathName() + "' would be overwritten while it is read; choose another output folder");
+        };
+        if (options.saveState != juce::File())
+            mustNotBeRead (options.saveState);
+
         std::vector<std::unique_ptr<Task>> tasks;
         std::map<juce::String, juce::File> claimed; // an output path, and the input that writes it
-        const auto claim = [&claimed] (const juce::File& output, const juce::File& input)
+        const auto claim = [&claimed, &mustNotBeRead] (const juce::File& output, const juce::File& input)
         {
+            mustNotBeRead (output);
             const auto [at, added] = claimed.emplace (output.getFullPathName(), input);
             if (! added)
                 throw RenderError ("'" + at->second.getFullPathName() + "' and '" + input.getFullPathName() + "' would both be written to '"

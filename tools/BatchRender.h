@@ -10,6 +10,6 @@ namespace velmora::render
 // finishes (an error line even when quiet); a file that fails leaves no output and the
 // others go on. Returns the number of files that failed. Throws RenderError, before
 // anything is rendered, when the batch as a whole cannot run (two inputs that would write
-// the same output, an output folder that is a file).
+// the same output, an output that another input is, an output folder that is a file).
 int renderBatch (const RenderOptions& options, ProgressLine& progress);
 } // namespace velmora::render

@@ -293,6 +293,8 @@ const ErrorCase errorCases[] {
     { "BatchNamesCollide",      { "@in.wav", "@in.flac", "--format", "wav", "-O", "@outdir" }, "would both be written to" },
     { "BatchPicturesCollide",   { "@in.wav", "@in.flac", "--gain-png", "@outdir", "-O", "@outdir" }, "would both be written to" },
     { "BatchFolderIsAFile",     { "@in.wav", "-O", "@in.flac" },                          "it is a file, not a folder" },
+    { "BatchOutputIsAnInput",   { "@in.wav", "@outdir/in.wav", "-O", "@outdir" },         "would be overwritten while it is read" },
+    { "BatchStateOverInput",    { "@in.wav", "--save-state", "@in.wav", "-O", "@outdir" }, "would be overwritten while it is read" },
 };
 
 TEST_P (RenderToolErrors, OneErrorLineAndStatusOne)
