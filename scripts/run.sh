@@ -36,7 +36,7 @@ velmora is built and installed:
 
 Demo rendered through velmora:
   $out/velmora-demo.wav       (the same loop unprocessed: $out/velmora-demo-dry.wav)
-  $out/velmora-demo-gain.png  (the gain velmora applied, over the beat grid)
+  $out/velmora-demo-gain.png  (the gain velmora applied, in dB over bars and beats)
 
 Rescan plug-ins in your DAW (Bitwig, Reaper, Ardour, Carla, ...) and insert "velmora"
 by marrowquintelle on a track; route a kick to its "Sidechain" input to duck from it.

@@ -30,6 +30,9 @@ build_packages=(
     libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxrandr-dev
     libxinerama-dev libxcursor-dev libxcomposite-dev libgl1-mesa-dev
     libjpeg-dev libpng-dev zlib1g-dev
+    # velmora-render reads and writes audio files through libsndfile (FLAC, Ogg Vorbis and
+    # MP3 with it), and draws the text of its gain picture in DejaVu Sans.
+    libsndfile1-dev fonts-dejavu-core
 )
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick

@@ -72,6 +72,9 @@ int renderOffline (VelmoraAudioProcessor& processor, const RenderSources& source
         if (sources.sidechain != nullptr)
             readInto (*sources.sidechain, block, sidechainChannel, processed, blockSize);
 
+        if (sinks.input && processed < length)
+            sinks.input (processed, block, numMain, static_cast<int> (std::min<juce::int64> (blockSize, length - processed)));
+
         midi.clear();
         for (; nextNote != sources.midi.end() && nextNote->sample < processed + blockSize; ++nextNote)
             if (nextNote->sample >= processed)

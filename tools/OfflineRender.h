@@ -22,6 +22,9 @@ struct RenderSources
 struct RenderSinks
 {
     std::function<void (const juce::AudioBuffer<float>& audio, int startSample, int numSamples)> audio;
+    // optional, the input as it goes in, its numChannels first channels; firstSample counts
+    // from the start of the input
+    std::function<void (juce::int64 firstSample, const juce::AudioBuffer<float>& audio, int numChannels, int numSamples)> input;
     std::function<void (juce::int64 firstSample, const float* gains, int numSamples)> gains; // optional
     std::function<void (juce::int64 sample)> trigger;                                       // optional, each one-shot restart
     std::function<void (juce::int64 sample)> patternSwitch;                                 // optional, each switch to another pattern

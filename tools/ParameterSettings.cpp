@@ -64,6 +64,16 @@ namespace
             throw RenderError (id + "=" + text + " is not a multiple of " + formatNumber (range.interval));
         return v;
     }
+
+    // A value in the parameter's own units as --set takes it: a choice's label, on or off.
+    juce::String valueText (const juce::RangedAudioParameter& parameter, float value)
+    {
+        if (dynamic_cast<const juce::AudioParameterBool*> (&parameter) != nullptr)
+            return value > 0.5f ? "on" : "off";
+        if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&parameter))
+            return choice->choices[juce::roundToInt (value)];
+        return formatNumber (value);
+    }
 } // namespace
 
 void applyParameterSettings (juce::AudioProcessor& processor, const std::vector<ParameterSetting>& settings)
@@ -93,28 +103,43 @@ juce::String describeParameters (juce::AudioProcessor& processor)
     {
         const auto& range = parameter->getNormalisableRange();
         const float defaultValue = parameter->convertFrom0to1 (parameter->getDefaultValue());
-        juce::String values, defaultText;
+
+        const auto defaultText = valueText (*parameter, defaultValue);
+        juce::String values;
 
         if (dynamic_cast<const juce::AudioParameterBool*> (parameter) != nullptr)
-        {
             values = "on | off";
-            defaultText = defaultValue > 0.5f ? "on" : "off";
-        }
         else if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (parameter))
-        {
             values = choice->choices.joinIntoString (" | ");
-            defaultText = choice->choices[juce::roundToInt (defaultValue)];
-        }
         else
         {
             values = rangeText (range);
             if (range.interval > 0.0f)
                 values << " in steps of " << formatNumber (range.interval);
-            defaultText = formatNumber (defaultValue);
         }
 
-        table << "  " << parameter->getParameterID().paddedRight (' ', 13) << values << " (default " << defaultText << ")\n";
+        table << "  " << parameter->getParameterID().paddedRight (' ', 15) << values << " (default " << defaultText << ")\n";
     }
     return table;
+}
+juce::StringArray describeSettings (juce::AudioProcessor& processor)
+{
+    const juce::StringArray always { "trigger", "rate", "curve", "depth", "mix" };
+    juce::StringArray first, rest;
+    for (int i = 0; i < always.size(); ++i)
+        first.add ({});
+    for (const auto* parameter : rangedParameters (processor))
+    {
+        const auto id = parameter->getParameterID();
+        const float value = parameter->convertFrom0to1 (parameter->getValue());
+        const auto text = valueText (*parameter, value);
+        if (always.contains (id))
+            first.set (always.indexOf (id), id + " " + text);
+        else if (text != valueText (*parameter, parameter->convertFrom0to1 (parameter->getDefaultValue())))
+            rest.add (id + " " + text);
+    }
+    first.removeEmptyStrings();
+    first.addArray (rest);
+    return first;
 }
 } // namespace velmora::render

@@ -14,6 +14,10 @@ namespace velmora::render
 // Throws RenderError.
 void applyParameterSettings (juce::AudioProcessor& processor, const std::vector<ParameterSetting>& settings);
 
+// The settings a render plays, for the gain picture's title: trigger, rate, curve, depth
+// and mix always, then every other parameter away from its default, as "id value".
+juce::StringArray describeSettings (juce::AudioProcessor& processor);
+
 // One line per parameter (ID, accepted values, default) for --help, read from the processor.
 juce::String describeParameters (juce::AudioProcessor& processor);
 } // namespace velmora::render

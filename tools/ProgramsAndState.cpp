@@ -4,8 +4,8 @@
 #include "engine/ShapeFile.h"
 #include "engine/StatePersistence.h"
 #include "tools/Numbers.h"
+#include "tools/OutputFiles.h"
 #include "tools/RenderError.h"
-#include "tools/WavFiles.h"
 
 namespace velmora::render
 {

@@ -70,6 +70,18 @@ RenderOptions parseArguments (const juce::StringArray& args)
             options.transport.playing = false;
         else if (arg == "-o" || arg == "--output")
             options.output = fileArgument (arg, value());
+        else if (arg == "-O" || arg == "--output-dir")
+            options.outputFolder = fileArgument (arg, value());
+        else if (arg == "--format")
+        {
+            const auto format = value();
+            if (format.equalsIgnoreCase ("wav"))
+                options.batchFormat = OutputFormat::wav;
+            else if (format.equalsIgnoreCase ("flac"))
+                options.batchFormat = OutputFormat::flac;
+            else
+                throw RenderError ("--format needs wav or flac, got '" + format + "'");
+        }
         else if (arg == "--sidechain")
             options.sidechain = fileArgument (arg, value());
         else if (arg == "--midi")
@@ -111,32 +123,60 @@ RenderOptions parseArguments (const juce::StringArray& args)
         }
         else if (arg.startsWith ("-"))
             throw RenderError ("unknown option '" + arg + "' (see --help)");
-        else if (options.input != juce::File())
-            throw RenderError ("more than one input file: '" + options.input.getFullPathName() + "' and '" + arg + "'");
         else
-            options.input = fileArgument ("INPUT.wav", arg);
+            options.inputs.push_back (fileArgument ("INPUT", arg));
     }
 
-    if (options.output == juce::File())
-        throw RenderError ("no output file given (-o OUTPUT.wav)");
-    if (options.demoSeconds && options.input != juce::File())
-        throw RenderError ("--length only applies to the demo loop, which plays when no INPUT.wav is given");
+    const bool toFile = options.output != juce::File();
+    if (toFile && options.isBatch())
+        throw RenderError ("give -o FILE for one input or -O DIR for several, not both");
+    if (! toFile && ! options.isBatch())
+        throw RenderError ("no output file given (-o OUTPUT.wav, or -O DIR for several inputs)");
+    if (toFile && options.inputs.size() > 1)
+        throw RenderError ("more than one input file: '" + options.inputs[0].getFullPathName() + "' and '"
+                           + options.inputs[1].getFullPathName() + "' (to render several, give an output folder with -O DIR)");
+    if (options.isBatch() && options.inputs.empty())
+        throw RenderError ("-O renders the input files given, and none was (the demo loop needs -o OUTPUT.wav)");
+    if (options.batchFormat && ! options.isBatch())
+        throw RenderError ("--format chooses the format of -O's outputs; with -o, the output's extension chooses it");
+    if (toFile)
+        outputFormatFor (options.output);
+    if (options.demoSeconds && ! options.inputs.empty())
+        throw RenderError ("--length only applies to the demo loop, which plays when no INPUT is given");
     return options;
 }
 
 juce::String usageText (const juce::String& parameterTable, const juce::String& programList)
 {
-    return "Usage: velmora-render [options] [INPUT.wav] -o OUTPUT.wav\n"
+    return juce::String ("Usage: velmora-render [options] [INPUT] -o OUTPUT\n"
+           "       velmora-render [options] INPUT... -O DIR\n"
            "\n"
-           "Runs velmora over INPUT.wav offline and writes OUTPUT.wav with the same sample rate,\n"
-           "channel count (mono or stereo) and bit depth, time-aligned with the input (the\n"
-           "lookahead latency is compensated). Without INPUT.wav it renders a built-in demo loop\n"
-           "(kick, bass, hi-hats; stereo, 48 kHz, 32-bit float) and also writes the unprocessed\n"
-           "loop next to OUTPUT as OUTPUT-dry.wav.\n"
+           "Runs velmora over INPUT offline and writes OUTPUT with the same sample rate and channel\n"
+           "count (mono or stereo), time-aligned with the input (the lookahead latency is\n"
+           "compensated). Without INPUT it renders a built-in demo loop (kick, bass, hi-hats;\n"
+           "stereo, 48 kHz, 32-bit float) and also writes the unprocessed loop next to OUTPUT as\n"
+           "OUTPUT-dry.\n"
+           "\n"
+           "Files: velmora-render reads ") + readableFormats + " (INPUT and --sidechain).\n"
+           "OUTPUT is " + writableFormats + ", chosen by its extension; MP3 and Ogg Vorbis are\n"
+           "read, not written. A WAV output keeps the input's bit depth if it is 8, 16 or 24 bits, and is\n"
+           "32-bit float otherwise (float, 32-bit, MP3 or Ogg Vorbis input, the demo loop); a FLAC\n"
+           "output keeps 8, 16 or 24 bits, and is 24-bit otherwise. A file that cannot be read or\n"
+           "written stops the render with one error line and exit status 1, and leaves no output\n"
+           "behind.\n"
+           "\n"
+           "Several inputs: with -O DIR each INPUT is rendered on its own with the same settings, on\n"
+           "all of the machine's cores, into DIR under its own name: a WAV or FLAC keeps its\n"
+           "extension, an MP3 or Ogg Vorbis input becomes a WAV, and --format sets one format for\n"
+           "all. A line per file says how it went; a file that fails leaves no output, the others\n"
+           "are still written, and the exit status is 1 if any failed.\n"
            "\n"
            "Options:\n"
-           "  -o, --output FILE    output WAV (required)\n"
-           "  --sidechain FILE     mono or stereo WAV for the sidechain input (same sample rate)\n"
+           "  -o, --output FILE    output file, .wav or .flac (for one INPUT or the demo loop)\n"
+           "  -O, --output-dir DIR output folder for one or more INPUTs, made if needed\n"
+           "  --format wav|flac    with -O: write every output in this format\n"
+           "  --sidechain FILE     mono or stereo audio for the sidechain input (same sample rate);\n"
+           "                       with -O, the same file for every INPUT\n"
            "  --midi FILE          standard MIDI file whose notes reach velmora at their times from\n"
            "                       the start of the render, at the --bpm tempo (the file's own tempo\n"
            "                       is ignored); use with --set trigger=MIDI\n"
@@ -153,11 +193,15 @@ juce::String usageText (const juce::String& parameterTable, const juce::String& 
            "  --start-ppq Q        transport position at the start, in quarter notes (default 0)\n"
            "  --stopped            transport stopped (default: playing)\n"
            "  --block N            block size in samples, 1 to 65536 (default 512)\n"
-           "  --gain-png FILE      draw the applied gain over time on the beat grid (1600x400 PNG),\n"
-           "                       with an orange tick at the top for every trigger and a violet\n"
-           "                       one at the bottom for every switch to another pattern\n"
-           "  --length SECONDS     demo length, 0.1 to 600 (default 8); only without INPUT.wav\n"
-           "  -q, --quiet          no progress or summary on stderr\n"
+           "  --gain-png FILE      draw the gain velmora applied (a 1600x640 PNG): the gain in dB\n"
+           "                       over bars and beats (seconds when --stopped), with an orange tick\n"
+           "                       at the top for every trigger and a violet one at the bottom for\n"
+           "                       every switch to another pattern; the input's and the output's\n"
+           "                       waveforms below it; the settings in its title. With -O, FILE is\n"
+           "                       a folder that gets one picture per INPUT, named after it (.png)\n"
+           "  --length SECONDS     demo length, 0.1 to 600 (default 8); only without INPUT\n"
+           "  -q, --quiet          no progress or summary on stderr, only errors; progress shows\n"
+           "                       only on a terminal, for renders of 20 s or more and batches\n"
            "  -h, --help           show this text\n"
            "\n"
            "Settings apply in this order: --state, then --program, then every --pattern, then\n"
@@ -174,6 +218,8 @@ juce::String usageText (const juce::String& parameterTable, const juce::String& 
            "\n"
            "Examples:\n"
            "  velmora-render -o demo.wav --gain-png demo-gain.png\n"
+           "  velmora-render song.flac -o pumped.flac --set rate=1/8\n"
+           "  velmora-render *.mp3 -O pumped --format flac --gain-png pumped/pictures\n"
            "  velmora-render song.wav -o pumped.wav --bpm 128 --set rate=1/8 --set curve=Drop\n"
            "  velmora-render pad.wav --sidechain kick.wav --set trigger=AUDIO --set lookahead=5 -o out.wav\n"
            "  velmora-render synth.wav --program \"Trance Gate 1/8\" --save-state gate.state -o gated.wav\n"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/AudioOutput.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -35,11 +37,13 @@ struct PatternCurve
 
 struct RenderOptions
 {
-    juce::File input; // none: render the demo loop
-    juce::File output;
+    std::vector<juce::File> inputs; // none: render the demo loop; more than one with outputFolder
+    juce::File output;              // -o: the output of one input or the demo loop
+    juce::File outputFolder;        // -O: where a batch of inputs is written
+    std::optional<OutputFormat> batchFormat; // --format: every batch output's format
     juce::File sidechain;
     juce::File midi;
-    juce::File gainPng;
+    juce::File gainPng;                     // a picture; with outputFolder, the folder for one per input
     juce::File state;                       // a saved state to start from
     juce::String program;                   // a factory program, by name or number
     juce::File saveState;                   // where to save the state the render used
@@ -50,6 +54,8 @@ struct RenderOptions
     std::optional<double> demoSeconds;
     bool quiet = false;
     bool help = false;
+
+    bool isBatch() const { return outputFolder != juce::File(); }
 };
 
 // Reads the command line (without the program name). Throws RenderError.

@@ -1,11 +1,20 @@
 // velmora-render run the way its users run it: a separate process given arguments, reading
 // and writing real files.
+#include "tools/GainPlot.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
+#include <pty.h>
+#include <sndfile.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cmath>
 #include <optional>
 #include <vector>
+
+using velmora::render::GainPlot;
 
 namespace
 {
@@ -25,6 +34,88 @@ ToolRun runTool (const juce::StringArray& args)
     auto output = process.readAllProcessOutput();
     process.waitForProcessToFinish (60000);
     return { static_cast<int> (process.getExitCode()), output };
+}
+
+// The tool run on a terminal of its own, as a user at a shell runs it: stdout and stderr
+// both go to the terminal, which turns each "\n" into "\r\n".
+ToolRun runOnTerminal (const juce::StringArray& args)
+{
+    std::vector<std::string> words { VELMORA_RENDER };
+    for (const auto& arg : args)
+        words.push_back (arg.toStdString());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back (word.data());
+    argv.push_back (nullptr);
+
+    int terminal = -1;
+    const pid_t child = forkpty (&terminal, nullptr, nullptr, nullptr);
+    if (child < 0)
+        return { -1, "forkpty failed" };
+    if (child == 0)
+    {
+        execv (argv[0], argv.data());
+        _exit (127);
+    }
+
+    std::string output;
+    char chunk[4096];
+    for (ssize_t got; (got = read (terminal, chunk, sizeof (chunk))) > 0;) // EIO once the tool has exited
+        output.append (chunk, static_cast<size_t> (got));
+    close (terminal);
+    int status = 0;
+    waitpid (child, &status, 0);
+    return { WIFEXITED (status) ? WEXITSTATUS (status) : -1, juce::String::fromUTF8 (output.data(), static_cast<int> (output.size())) };
+}
+
+// Audio as libsndfile reads and writes it, in any of the formats velmora-render handles.
+struct SoundFile
+{
+    juce::AudioBuffer<float> audio;
+    double sampleRate = 0.0;
+    int format = 0; // libsndfile's SF_FORMAT_* of the file
+};
+
+bool writeSoundFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int format)
+{
+    SF_INFO info {};
+    info.samplerate = static_cast<int> (sampleRate);
+    info.channels = audio.getNumChannels();
+    info.format = format;
+    SNDFILE* sound = sf_open (file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
+    if (sound == nullptr)
+        return false;
+    std::vector<float> interleaved (static_cast<size_t> (audio.getNumSamples() * audio.getNumChannels()));
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            interleaved[static_cast<size_t> (i * audio.getNumChannels() + c)] = audio.getSample (c, i);
+    const bool written = sf_writef_float (sound, interleaved.data(), audio.getNumSamples()) == audio.getNumSamples();
+    return sf_close (sound) == 0 && written;
+}
+
+std::optional<SoundFile> readSoundFile (const juce::File& file)
+{
+    SF_INFO info {};
+    SNDFILE* sound = sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info);
+    if (sound == nullptr)
+        return std::nullopt;
+    std::vector<float> interleaved (static_cast<size_t> (info.frames * info.channels));
+    const auto got = sf_readf_float (sound, interleaved.data(), info.frames);
+    sf_close (sound);
+    if (got != info.frames)
+        return std::nullopt;
+    SoundFile result { juce::AudioBuffer<float> (info.channels, static_cast<int> (info.frames)), static_cast<double> (info.samplerate), info.format };
+    for (int i = 0; i < result.audio.getNumSamples(); ++i)
+        for (int c = 0; c < info.channels; ++c)
+            result.audio.setSample (c, i, interleaved[static_cast<size_t> (i * info.channels + c)]);
+    return result;
+}
+
+// A file cut off part-way, as an interrupted copy or download leaves it.
+bool cutShort (const juce::File& file, juce::int64 bytes)
+{
+    juce::MemoryBlock whole;
+    return file.loadFileAsData (whole) && file.replaceWithData (whole.getData(), static_cast<size_t> (bytes));
 }
 
 struct Wav
@@ -132,6 +223,12 @@ protected:
         ASSERT_TRUE (file ("notes.txt").replaceWithText ("not audio, not MIDI\n"));
         ASSERT_TRUE (file ("bad.state").replaceWithText ("VC2! but not really a state"));
         ASSERT_TRUE (file ("two.json").replaceWithText (R"([{"nodes": [[0, 0], [1, 1]]}, {"nodes": [[0, 1], [1, 0]]}])"));
+        ASSERT_TRUE (writeSoundFile (file ("cut.flac"), noise (2, 48000, 4), 48000.0, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+        ASSERT_TRUE (cutShort (file ("cut.flac"), file ("cut.flac").getSize() / 2));
+        ASSERT_TRUE (file ("text.mp3").replaceWithText ("not audio, named as an MP3\n"));
+        ASSERT_TRUE (writeSoundFile (file ("in.aiff"), noise (1, 2400, 5), 48000.0, SF_FORMAT_AIFF | SF_FORMAT_PCM_16));
+        ASSERT_TRUE (writeSoundFile (file ("in.flac"), noise (2, 2400, 6), 48000.0, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+        writeWav (file ("long.wav"), noise (2, 48000, 7), 48000.0, 16);
     }
 };
 
@@ -181,6 +278,23 @@ const ErrorCase errorCases[] {
     { "PatternFileNoShape",     { "@in.wav", "--pattern", "2=@notes.txt", "-o", "@out.wav" }, "is not a velmora shape library" },
     { "PatternFileTwoShapes",   { "@in.wav", "--pattern", "2=@two.json", "-o", "@out.wav" }, "holds 2 shapes" },
     { "PatternNumberTooHigh",   { "@in.wav", "--set", "pattern=13", "-o", "@out.wav" },   "out of range (1 to 12)" },
+    { "InputCutShort",          { "@cut.flac", "-o", "@out.wav" },                        "cut.flac' is damaged: reading stopped at sample" },
+    { "SidechainCutShort",      { "@long.wav", "--sidechain", "@cut.flac", "-o", "@out.wav" }, "cut.flac' is damaged" },
+    { "TextNamedMp3",           { "@text.mp3", "-o", "@out.wav" },                        "is not a WAV file, nor any other audio file" },
+    { "UnsupportedFormat",      { "@in.aiff", "-o", "@out.wav" },                         "is AIFF (Apple/SGI)" },
+    { "Mp3Output",              { "@in.wav", "-o", "@out.mp3" },                          "reads MP3 but writes only WAV (.wav) or FLAC (.flac)" },
+    { "OggOutput",              { "@in.wav", "-o", "@out.ogg" },                          "reads Ogg Vorbis but writes only" },
+    { "UnknownOutputExtension", { "@in.wav", "-o", "@out.aiff" },                         "chosen by the output's extension" },
+    { "OutputAndFolder",        { "@in.wav", "-o", "@out.wav", "-O", "@outdir" },          "not both" },
+    { "FolderWithoutInputs",    { "-O", "@outdir" },                                      "-O renders the input files given" },
+    { "FormatWithoutFolder",    { "@in.wav", "--format", "flac", "-o", "@out.wav" },      "--format chooses the format of -O's outputs" },
+    { "FormatUnknown",          { "@in.wav", "--format", "mp3", "-O", "@outdir" },        "--format needs wav or flac" },
+    { "TwoInputsOneOutput",     { "@in.wav", "@in.flac", "-o", "@out.wav" },              "give an output folder with -O DIR" },
+    { "BatchNamesCollide",      { "@in.wav", "@in.flac", "--format", "wav", "-O", "@outdir" }, "would both be written to" },
+    { "BatchPicturesCollide",   { "@in.wav", "@in.flac", "--gain-png", "@outdir", "-O", "@outdir" }, "would both be written to" },
+    { "BatchFolderIsAFile",     { "@in.wav", "-O", "@in.flac" },                          "it is a file, not a folder" },
+    { "BatchOutputIsAnInput",   { "@in.wav", "@outdir/in.wav", "-O", "@outdir" },         "would be overwritten while it is read" },
+    { "BatchStateOverInput",    { "@in.wav", "--save-state", "@in.wav", "-O", "@outdir" }, "would be overwritten while it is read" },
 };
 
 TEST_P (RenderToolErrors, OneErrorLineAndStatusOne)
@@ -193,7 +307,8 @@ TEST_P (RenderToolErrors, OneErrorLineAndStatusOne)
     EXPECT_FALSE (line.containsChar ('\n')) << result.output;
     EXPECT_TRUE (line.startsWith ("velmora-render: error: ")) << result.output;
     EXPECT_TRUE (line.contains (c.message)) << result.output;
-    EXPECT_FALSE (file ("out.wav").exists()) << "an error must leave no output behind";
+    for (const auto* output : { "out.wav", "out.mp3", "out.ogg", "out.aiff", "outdir" })
+        EXPECT_FALSE (file (output).exists()) << output << ": an error must leave no output behind";
 }
 
 INSTANTIATE_TEST_SUITE_P (CommandLine, RenderToolErrors, ::testing::ValuesIn (errorCases),
@@ -272,12 +387,13 @@ TEST_F (RenderTool, DemoWritesTheProcessedAndDryLoopsAndTheGainPicture)
 
     const auto picture = juce::ImageFileFormat::loadFrom (file ("demo-gain.png"));
     EXPECT_EQ (picture.getWidth(), 1600);
-    EXPECT_EQ (picture.getHeight(), 400);
+    EXPECT_EQ (picture.getHeight(), 640);
 }
 
-// The gain picture marks every trigger with an orange tick at its top: the demo's kick on
-// every beat (half a second, 200 columns apart) fires once per kick with a hold-off longer than
-// the kick; a focus on the highs hears no kick, and SYNC has no triggers.
+// The gain picture marks every trigger with an orange tick at the top of the gain: the demo's
+// kick on every beat (half a second, 185 of the 1480 columns of four seconds apart) fires once
+// per kick with a hold-off longer than the kick; a focus on the highs hears no kick, and SYNC
+// has no triggers.
 TEST_F (RenderTool, GainPictureMarksEachTrigger)
 {
     struct Case
@@ -288,7 +404,7 @@ TEST_F (RenderTool, GainPictureMarksEachTrigger)
     };
     const Case cases[] {
         { "sync", {}, {} },
-        { "kicks", { "--set", "trigger=AUDIO", "--set", "holdoff=120" }, { 0, 200, 400, 600, 800, 1000, 1200, 1400 } },
+        { "kicks", { "--set", "trigger=AUDIO", "--set", "holdoff=120" }, { 0, 185, 370, 555, 740, 925, 1110, 1295 } },
         { "highs", { "--set", "trigger=AUDIO", "--set", "focus=Highs", "--set", "holdoff=120" }, {} },
     };
     for (const auto& c : cases)
@@ -304,10 +420,11 @@ TEST_F (RenderTool, GainPictureMarksEachTrigger)
 
         const auto image = juce::ImageFileFormat::loadFrom (file (picture));
         ASSERT_TRUE (image.isValid());
-        std::vector<int> ticks; // the first column of each run of tick columns
+        std::vector<int> ticks; // the first plot column of each run of tick columns
+        const int y = GainPlot::gainTop + 2;
         for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt (x, 2).getARGB() == 0xffffa040 && (x == 0 || image.getPixelAt (x - 1, 2).getARGB() != 0xffffa040))
-                ticks.push_back (x);
+            if (image.getPixelAt (x, y).getARGB() == GainPlot::triggerColour && image.getPixelAt (x - 1, y).getARGB() != GainPlot::triggerColour)
+                ticks.push_back (x - GainPlot::plotLeft);
         EXPECT_EQ (ticks, c.tickColumns);
     }
 }
@@ -382,9 +499,9 @@ TEST_F (RenderTool, MidiNotesArriveAtTheirSampleAtTheRenderTempo)
 }
 
 // A pattern given a curve plays it once chosen, by --set or by a note of the pattern octave in
-// --midi; the picture marks the switch at the bottom, where the switch point puts it. The
-// two-second demo at 120 bpm, 1/4 cycles: a note at 0.75 s switches there at once, or at the
-// cycle start 0.25 s later, 600 or 800 columns in.
+// --midi; the picture marks the switch at the bottom of the gain, where the switch point puts
+// it. The two-second demo at 120 bpm, 1/4 cycles: a note at 0.75 s switches there at once, or
+// at the cycle start 0.25 s later, 555 or 740 of the 1480 columns in.
 TEST_F (RenderTool, PatternsGetCurvesAndSwitchByParameterAndByNote)
 {
     ASSERT_TRUE (file ("gate.json").replaceWithText (R"({"interp": "step", "nodes": [[0, 0], [0.5, 1], [0.75, 0]]})"));
@@ -424,7 +541,7 @@ TEST_F (RenderTool, PatternsGetCurvesAndSwitchByParameterAndByNote)
         int sample;
         int column;
     };
-    for (const auto& c : { Case { "Now", 36000, 600 }, Case { "Cycle", 48000, 800 } })
+    for (const auto& c : { Case { "Now", 36000, 555 }, Case { "Cycle", 48000, 740 } })
     {
         SCOPED_TRACE (c.switchPoint);
         const auto png = file (juce::String (c.switchPoint) + ".png").getFullPathName();
@@ -440,11 +557,321 @@ TEST_F (RenderTool, PatternsGetCurvesAndSwitchByParameterAndByNote)
         const auto image = juce::ImageFileFormat::loadFrom (juce::File (png));
         ASSERT_TRUE (image.isValid());
         std::vector<int> ticks;
-        const int y = image.getHeight() - 2;
+        const int y = GainPlot::gainBottom - 2;
         for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt (x, y).getARGB() == 0xffb070ff && (x == 0 || image.getPixelAt (x - 1, y).getARGB() != 0xffb070ff))
-                ticks.push_back (x);
+            if (image.getPixelAt (x, y).getARGB() == GainPlot::switchColour && image.getPixelAt (x - 1, y).getARGB() != GainPlot::switchColour)
+                ticks.push_back (x - GainPlot::plotLeft);
         EXPECT_EQ (ticks, std::vector<int> { c.column });
+    }
+}
+
+//==============================================================================
+struct FormatCase
+{
+    const char* name;
+    const char* input;
+    int inputFormat;
+    const char* output;
+    int outputFormat;  // as libsndfile reports the output
+    float tolerance;   // 0: sample for sample the input as decoded
+};
+
+void PrintTo (const FormatCase& c, std::ostream* os) { *os << c.name; }
+
+class RenderToolFormats : public RenderTool, public ::testing::WithParamInterface<FormatCase> {};
+
+// A tone per channel, at levels apart, so a lost or swapped channel shows.
+juce::AudioBuffer<float> tones (int channels, int samples, double sampleRate)
+{
+    juce::AudioBuffer<float> audio (channels, samples);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples; ++i)
+            audio.setSample (c, i, (c == 0 ? 0.5f : 0.25f) * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * (440.0 + 220.0 * c) * i / sampleRate)));
+    return audio;
+}
+
+// With mix at 0 the output is the input as decoded, in the output's format: the whole length,
+// every channel, the sample rate, and the bit depth the output keeps.
+TEST_P (RenderToolFormats, MixZeroWritesTheDecodedInput)
+{
+    const auto& c = GetParam();
+    const double sampleRate = 44100.0;
+    const auto original = tones (2, 30000, sampleRate);
+    ASSERT_TRUE (writeSoundFile (file (c.input), original, sampleRate, c.inputFormat));
+
+    const auto result = run ({ ("@" + juce::String (c.input)).toRawUTF8(), "-q", "--set", "mix=0", "-o",
+                               ("@" + juce::String (c.output)).toRawUTF8() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    const auto decoded = readSoundFile (file (c.input));
+    const auto written = readSoundFile (file (c.output));
+    ASSERT_TRUE (decoded && written);
+    EXPECT_EQ (written->format, c.outputFormat) << std::hex << written->format;
+    EXPECT_EQ (written->sampleRate, sampleRate);
+    ASSERT_EQ (written->audio.getNumChannels(), 2);
+    ASSERT_EQ (written->audio.getNumSamples(), decoded->audio.getNumSamples());
+    float worst = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < decoded->audio.getNumSamples(); ++i)
+            worst = std::max (worst, std::abs (written->audio.getSample (ch, i) - decoded->audio.getSample (ch, i)));
+    EXPECT_LE (worst, c.tolerance);
+
+    // The file holds the tones, not some other decoding of it.
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_NEAR (written->audio.getRMSLevel (ch, 0, written->audio.getNumSamples()), original.getRMSLevel (ch, 0, original.getNumSamples()), 0.02)
+            << "channel " << ch;
+}
+
+constexpr float oneStepAt24Bits = 1.0f / (1 << 23);
+
+const FormatCase formatCases[] {
+    { "Flac16ToFlac",     "in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 0.0f },
+    { "Flac24ToWav",      "in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "out.wav",  SF_FORMAT_WAV | SF_FORMAT_PCM_24,  0.0f },
+    { "Wav16ToFlac",      "in.wav",  SF_FORMAT_WAV | SF_FORMAT_PCM_16,  "out.FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 0.0f },
+    { "FloatWavToFlac",   "in.wav",  SF_FORMAT_WAV | SF_FORMAT_FLOAT,   "out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, oneStepAt24Bits },
+    { "OggVorbisToWav",   "in.ogg",  SF_FORMAT_OGG | SF_FORMAT_VORBIS,  "out.wav",  SF_FORMAT_WAV | SF_FORMAT_FLOAT,   0.0f },
+    { "Mp3ToFlac",        "in.mp3",  SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, oneStepAt24Bits },
+};
+
+INSTANTIATE_TEST_SUITE_P (RoundTrip, RenderToolFormats, ::testing::ValuesIn (formatCases),
+                          [] (const auto& instance) { return std::string (instance.param.name); });
+
+//==============================================================================
+// A batch renders each good file as a render of its own would, whatever its format, and
+// names each output after its input; a damaged file and a missing one fail on their own
+// lines, leave nothing behind, and make the exit status 1.
+TEST_F (RenderTool, BatchWritesTheGoodFilesAndReportsTheBadOnes)
+{
+    ASSERT_TRUE (file ("in").createDirectory());
+    writeWav (file ("in/a.wav"), noise (2, 30000, 11), 48000.0, 24);
+    ASSERT_TRUE (writeSoundFile (file ("in/b.flac"), noise (1, 20000, 12), 44100.0, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    ASSERT_TRUE (writeSoundFile (file ("in/c.ogg"), tones (2, 25000, 48000.0), 48000.0, SF_FORMAT_OGG | SF_FORMAT_VORBIS));
+    ASSERT_TRUE (writeSoundFile (file ("in/bad.flac"), noise (2, 48000, 13), 48000.0, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    ASSERT_TRUE (cutShort (file ("in/bad.flac"), file ("in/bad.flac").getSize() / 2));
+
+    const std::vector<const char*> settings { "--bpm", "100", "--set", "rate=1/8", "--set", "curve=Drop" };
+    auto args = settings;
+    args.insert (args.end(), { "@in/a.wav", "@in/bad.flac", "@in/b.flac", "@in/missing.wav", "@in/c.ogg",
+                               "-O", "@out", "--gain-png", "@pictures" });
+    const auto result = run (args);
+    EXPECT_EQ (result.exitCode, 1) << result.output;
+
+    const auto lines = juce::StringArray::fromLines (result.output.trimEnd());
+    EXPECT_EQ (lines.size(), 6) << result.output;
+    const auto lineFor = [&lines] (const juce::String& input)
+    {
+        for (const auto& line : lines)
+            if (line.contains ("/" + input + " ") || line.contains ("/" + input + ":"))
+                return line;
+        return juce::String();
+    };
+    EXPECT_TRUE (lineFor ("a.wav").contains ("out/a.wav: ok")) << result.output;
+    EXPECT_TRUE (lineFor ("b.flac").contains ("out/b.flac: ok")) << result.output;
+    EXPECT_TRUE (lineFor ("c.ogg").contains ("out/c.wav: ok")) << result.output;
+    EXPECT_TRUE (lineFor ("bad.flac").contains (": error: ") && lineFor ("bad.flac").contains ("is damaged")) << result.output;
+    EXPECT_TRUE (lineFor ("missing.wav").contains (": error: ") && lineFor ("missing.wav").contains ("no such file")) << result.output;
+    EXPECT_TRUE (lines[lines.size() - 1].contains ("2 of 5 files failed")) << result.output;
+
+    EXPECT_EQ (file ("out").findChildFiles (juce::File::findFiles, false).size(), 3);
+    EXPECT_EQ (file ("pictures").findChildFiles (juce::File::findFiles, false).size(), 3);
+    for (const auto* name : { "a", "b", "c" })
+        EXPECT_TRUE (juce::ImageFileFormat::loadFrom (file ("pictures").getChildFile (juce::String (name) + ".png")).isValid()) << name;
+
+    // Each output is what rendering its input alone gives.
+    for (const auto& [input, output] : { std::pair { "in/a.wav", "out/a.wav" }, std::pair { "in/b.flac", "out/b.flac" },
+                                         std::pair { "in/c.ogg", "out/c.wav" } })
+    {
+        SCOPED_TRACE (input);
+        const auto alone = file ("alone" + juce::File (output).getFileExtension());
+        auto single = settings;
+        const auto inputPath = file (input).getFullPathName();
+        const auto alonePath = alone.getFullPathName();
+        single.insert (single.end(), { inputPath.toRawUTF8(), "-q", "-o", alonePath.toRawUTF8() });
+        ASSERT_EQ (run (single).exitCode, 0);
+        const auto batch = readSoundFile (file (output));
+        const auto reference = readSoundFile (alone);
+        ASSERT_TRUE (batch && reference);
+        EXPECT_EQ (batch->format, reference->format);
+        EXPECT_EQ (firstDifference (batch->audio, reference->audio), -1);
+    }
+
+    // Quiet, only the errors are left.
+    const auto quiet = run ({ "-q", "@in/a.wav", "@in/bad.flac", "-O", "@out2" });
+    EXPECT_EQ (quiet.exitCode, 1);
+    const auto quietLines = juce::StringArray::fromLines (quiet.output.trimEnd());
+    ASSERT_EQ (quietLines.size(), 2) << quiet.output;
+    EXPECT_TRUE (quietLines[0].contains ("bad.flac: error: ")) << quiet.output;
+    EXPECT_TRUE (file ("out2/a.wav").existsAsFile());
+}
+
+//==============================================================================
+// The bar and beat lines of the picture, found by their colours in the input's lane, which a
+// silent input leaves empty. Four seconds make 1480 columns: 185 to a quarter at 120 bpm; a
+// line between two columns lies on either.
+TEST_F (RenderTool, PictureTimeAxisFollowsTheTransport)
+{
+    writeWav (file ("silence.wav"), juce::AudioBuffer<float> (1, 4 * 48000), 48000.0, 16);
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> transport;
+        std::vector<int> bars, beats; // plot columns
+    };
+    const Case cases[] {
+        { "4/4",      {},                         { 0, 740, 1480 },  { 185, 370, 555, 925, 1110, 1295 } },
+        { "3/4",      { "--time-sig", "3/4" },    { 0, 555, 1110 },  { 185, 370, 740, 925, 1295, 1480 } },
+        { "6/8",      { "--time-sig", "6/8" },    { 0, 555, 1110 },  { 92, 185, 278, 370, 462, 648, 740, 832, 925, 1018, 1202, 1295, 1388, 1480 } },
+        { "mid-bar",  { "--start-ppq", "2" },     { 370, 1110 },     { 0, 185, 555, 740, 925, 1295, 1480 } },
+        { "90 bpm",   { "--bpm", "90" },          { 0, 987 },        { 247, 493, 740, 1233, 1480 } },
+        // Stopped: seconds, every half second labelled.
+        { "stopped",  { "--stopped" },            { 0, 185, 370, 555, 740, 925, 1110, 1295, 1480 }, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<const char*> args { "@silence.wav", "-q", "-o", "@out.wav", "--gain-png", "@axes.png" };
+        args.insert (args.end(), c.transport.begin(), c.transport.end());
+        ASSERT_EQ (run (args).exitCode, 0);
+        const auto image = juce::ImageFileFormat::loadFrom (file ("axes.png"));
+        ASSERT_TRUE (image.isValid());
+
+        std::vector<int> bars, beats;
+        const int y = GainPlot::inputTop + 5;
+        for (int x = GainPlot::plotLeft - 2; x <= GainPlot::plotLeft + GainPlot::plotWidth + 2; ++x)
+        {
+            const auto colour = image.getPixelAt (x, y).getARGB();
+            // A bar line is two columns wide, its second column on the bar.
+            if (colour == GainPlot::barColour && image.getPixelAt (x + 1, y).getARGB() == GainPlot::barColour)
+                bars.push_back (x + 1 - GainPlot::plotLeft);
+            if (colour == GainPlot::beatColour)
+                beats.push_back (x - GainPlot::plotLeft);
+        }
+        EXPECT_EQ (bars, c.bars);
+        EXPECT_EQ (beats, c.beats);
+    }
+}
+
+// The gain trace sits on the dB scale the axis shows: for a steady input, the gain the
+// output file carries (output over input) lies within each column's trace, read against the
+// scale's tick marks; and the output's waveform is the input's scaled by that gain. The
+// title's text is there, drawn without a display.
+TEST_F (RenderTool, PictureGainScaleAndWaveformsMatchTheOutput)
+{
+    constexpr int length = 4 * 48000;
+    juce::AudioBuffer<float> level (1, length);
+    juce::FloatVectorOperations::fill (level.getWritePointer (0), 0.5f, length);
+    writeWav (file ("level.wav"), level, 48000.0, 32);
+    ASSERT_EQ (run ({ "@level.wav", "-q", "-o", "@out.wav", "--gain-png", "@gain.png", "--set", "curve=Long" }).exitCode, 0);
+    const auto out = readWav (file ("out.wav"));
+    const auto image = juce::ImageFileFormat::loadFrom (file ("gain.png"));
+    ASSERT_TRUE (out && image.isValid());
+
+    // The scale's ticks left of the plot: one every 6 dB from 0 dB down, the 0 dB one doubled.
+    std::vector<int> ticks;
+    for (int y = GainPlot::gainTop; y < GainPlot::gainBottom; ++y)
+        if (image.getPixelAt (GainPlot::plotLeft - 4, y).getARGB() == GainPlot::inkColour
+            && image.getPixelAt (GainPlot::plotLeft - 4, y - 1).getARGB() != GainPlot::inkColour)
+            ticks.push_back (y);
+    ASSERT_GE (ticks.size(), 7u);
+    const double pixelsPer6Db = (ticks[6] - ticks[0]) / 6.0;
+    for (size_t i = 1; i < 7; ++i)
+        EXPECT_NEAR (ticks[i] - ticks[i - 1], pixelsPer6Db, 1.0) << "the scale's steps are even";
+    const double zeroDbY = ticks[0] + 0.5; // the middle of the doubled tick
+
+    const auto gainAt = [&] (int sample) { return out->audio.getSample (0, sample) / 0.5f; };
+    int checked = 0;
+    for (int column = 3; column < GainPlot::plotWidth; column += 37)
+    {
+        SCOPED_TRACE ("column " + std::to_string (column));
+        const int x = GainPlot::plotLeft + column;
+        const int sample = static_cast<int> ((column + 0.5) * length / GainPlot::plotWidth);
+        const float gain = gainAt (sample);
+        const double db = 20.0 * std::log10 (std::max (gain, 1.0e-6f));
+        if (db < -34.0)
+            continue; // at the floor
+        const double expectedY = zeroDbY - db / 6.0 * pixelsPer6Db;
+
+        int top = -1, bottom = -1;
+        for (int y = GainPlot::gainTop + GainPlot::tickHeight; y < GainPlot::gainBottom; ++y)
+            if (image.getPixelAt (x, y).getARGB() == GainPlot::gainColour)
+            {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        ASSERT_GE (top, 0) << "no trace";
+        EXPECT_GE (expectedY, top - 2.0);
+        EXPECT_LE (expectedY, bottom + 2.0);
+
+        // The waveforms: a steady level draws one row each, its distance from the lane's
+        // middle in proportion to the level.
+        const auto rowIn = [&] (int laneTop, juce::uint32 colour)
+        {
+            for (int y = laneTop; y < laneTop + GainPlot::waveHeight; ++y)
+                if (image.getPixelAt (x, y).getARGB() == colour)
+                    return y;
+            return -1;
+        };
+        const double middle = GainPlot::waveHeight / 2.0;
+        const int inputRow = rowIn (GainPlot::inputTop, 0xff9aa0a6);
+        const int outputRow = rowIn (GainPlot::outputTop, GainPlot::gainColour);
+        ASSERT_GE (inputRow, 0);
+        ASSERT_GE (outputRow, 0);
+        if (db > -12.0 && std::abs (gainAt (sample - 200) - gainAt (sample + 200)) < 0.05f)
+        {
+            EXPECT_NEAR ((GainPlot::outputTop + middle - outputRow) / (GainPlot::inputTop + middle - inputRow), gain, 0.08);
+        }
+        ++checked;
+    }
+    EXPECT_GT (checked, 10);
+
+    int ink = 0;
+    for (int y = 0; y < GainPlot::gainTop - 8; ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            ink += image.getPixelAt (x, y).getBrightness() < 0.5f ? 1 : 0;
+    EXPECT_GT (ink, 500) << "the title has no text";
+}
+
+//==============================================================================
+// Progress shows on a terminal, for a render long enough to want it, and for a batch; not
+// in a pipe or a log, and not with --quiet. The summary lines are there either way.
+TEST_F (RenderTool, ProgressShowsOnlyOnATerminal)
+{
+    writeWav (file ("short.wav"), noise (2, 4800, 21), 48000.0, 16);
+    struct Case
+    {
+        const char* name;
+        bool terminal;
+        std::vector<const char*> args;
+        const char* progress; // expected in the output, or nullptr for no progress at all
+        bool summary;
+    };
+    const Case cases[] {
+        { "long render",        true,  { "--length", "25", "-o", "@long.wav" },           "velmora-render: 50 %", true },
+        { "long render, piped", false, { "--length", "25", "-o", "@long.wav" },           nullptr, true },
+        { "long render, quiet", true,  { "--length", "25", "-o", "@long.wav", "-q" },     nullptr, false },
+        { "short render",       true,  { "--length", "2", "-o", "@short-demo.wav" },      nullptr, true },
+        { "batch",              true,  { "@short.wav", "-O", "@batch" },                  "velmora-render: 1 of 1 files done, 100 %", true },
+        { "batch, piped",       false, { "@short.wav", "-O", "@batch" },                  nullptr, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::StringArray args;
+        for (const juce::String arg : c.args)
+            args.add (arg.startsWithChar ('@') ? file (arg.substring (1)).getFullPathName() : arg);
+        const auto result = c.terminal ? runOnTerminal (args) : runTool (args);
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        if (c.progress != nullptr)
+        {
+            EXPECT_TRUE (result.output.contains (juce::String ("\r") + c.progress)) << result.output;
+            // The progress is wiped off the terminal once the render is done.
+            EXPECT_TRUE (result.output.fromLastOccurrenceOf (" %", false, false).contains ("\r\x1b[K")) << result.output;
+        }
+        else
+        {
+            EXPECT_FALSE (result.output.contains ("%")) << result.output;
+        }
+        EXPECT_EQ (result.output.contains ("velmora-render: "), c.summary) << result.output;
     }
 }
 } // namespace
