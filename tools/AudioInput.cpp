@@ -61,6 +61,39 @@ namespace
         return mpegFrame || juce::StringArray { "RIFF", "RF64", "fLaC", "OggS" }.contains (magic) || magic.startsWith ("ID3");
     }
 
+    // A WAV's header says how much audio follows. A file cut off part-way (an interrupted copy
+    // or download) holds less, which libsndfile reads to its end without a word; this says
+    // how much is missing, or nothing for a whole file. A data size of 0 or 0xffffffff is a
+    // recorder's that never finished the header, and is read to the end.
+    std::optional<juce::String> cutShortWav (const juce::File& file)
+    {
+        juce::FileInputStream in (file);
+        char id[4] {};
+        const auto readId = [&] { return in.read (id, 4) == 4; };
+        const auto is = [&] (const char* name) { return std::equal (id, id + 4, name); };
+        if (! in.openedOk() || ! readId() || ! is ("RIFF"))
+            return {};
+        in.skipNextBytes (4);
+        if (! readId() || ! is ("WAVE"))
+            return {};
+        while (readId())
+        {
+            const auto size = static_cast<juce::uint32> (in.readInt()); // little-endian
+            const auto start = in.getPosition();
+            if (is ("data"))
+            {
+                const auto holds = std::max<juce::int64> (0, in.getTotalLength() - start);
+                if (size == 0 || size == 0xffffffffu || holds >= size)
+                    return {};
+                return "its header promises " + juce::String (size) + " bytes of audio and the file holds "
+                       + juce::String (holds);
+            }
+            if (! in.setPosition (start + size + (size & 1)))
+                return {};
+        }
+        return {};
+    }
+
     SampleFormat sampleFormatOf (int format)
     {
         switch (format & SF_FORMAT_SUBMASK)
@@ -176,6 +209,8 @@ AudioInput openAudio (const juce::File& file, const juce::String& role)
     if (formatName.isEmpty())
         throw RenderError (what + " is " + formatDescription (info.format) + ", which velmora-render does not read (it reads "
                            + readableFormats + ")");
+    if (const auto missing = cutShortWav (file))
+        throw RenderError (what + " is damaged: the file is cut short (" + *missing + ")");
     return { std::move (reader), sampleFormatOf (info.format), formatName };
 }
 

@@ -229,6 +229,8 @@ protected:
         ASSERT_TRUE (writeSoundFile (file ("in.aiff"), noise (1, 2400, 5), 48000.0, SF_FORMAT_AIFF | SF_FORMAT_PCM_16));
         ASSERT_TRUE (writeSoundFile (file ("in.flac"), noise (2, 2400, 6), 48000.0, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
         writeWav (file ("long.wav"), noise (2, 48000, 7), 48000.0, 16);
+        writeWav (file ("cut.wav"), noise (2, 48000, 8), 48000.0, 16);
+        ASSERT_TRUE (cutShort (file ("cut.wav"), file ("cut.wav").getSize() / 2));
     }
 };
 
@@ -280,6 +282,7 @@ const ErrorCase errorCases[] {
     { "PatternNumberTooHigh",   { "@in.wav", "--set", "pattern=13", "-o", "@out.wav" },   "out of range (1 to 12)" },
     { "InputCutShort",          { "@cut.flac", "-o", "@out.wav" },                        "cut.flac' is damaged: reading stopped at sample" },
     { "SidechainCutShort",      { "@long.wav", "--sidechain", "@cut.flac", "-o", "@out.wav" }, "cut.flac' is damaged" },
+    { "WavCutShort",            { "@cut.wav", "-o", "@out.wav" },                         "cut.wav' is damaged: the file is cut short (its header promises 192000 bytes" },
     { "TextNamedMp3",           { "@text.mp3", "-o", "@out.wav" },                        "is not a WAV file, nor any other audio file" },
     { "UnsupportedFormat",      { "@in.aiff", "-o", "@out.wav" },                         "is AIFF (Apple/SGI)" },
     { "Mp3Output",              { "@in.wav", "-o", "@out.mp3" },                          "reads MP3 but writes only WAV (.wav) or FLAC (.flac)" },
