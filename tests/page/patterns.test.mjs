@@ -32,6 +32,15 @@ const strip = (page) =>
     opacity: getComputedStyle(document.getElementById("patternStrip")).opacity,
   }));
 
+// Presses on the curve and moves a little, leaving the button down: a drag under way.
+async function beginDrag(page) {
+  const a = await clientOfCurve(page, 0.5, 0.3);
+  await page.mouse.move(a.x, a.y);
+  await page.mouse.down();
+  const b = await clientOfCurve(page, 0.45, 0.5);
+  await page.mouse.move(b.x, b.y, { steps: 3 });
+}
+
 async function clickCell(page, k, modifier) {
   const display = await centreOf(page, ".display");
   await page.mouse.move(display.x, display.y);
@@ -103,11 +112,7 @@ describe("the pattern strip", () => {
     withStrip({ relays: { curve: { index: CUSTOM } }, plugin: { customCurve: FIRST } }, async ({ page, native }) => {
       await native.live({ pattern: 3, edited: 3 });
       await eventually(() => handles(page), handlesOf(FIRST.nodes));
-      const a = await clientOfCurve(page, 0.5, 0.3);
-      await page.mouse.move(a.x, a.y);
-      await page.mouse.down();
-      const b = await clientOfCurve(page, 0.45, 0.5);
-      await page.mouse.move(b.x, b.y, { steps: 3 });
+      await beginDrag(page);
       await native.live({ pattern: 9, edited: 3 });
       await page.mouse.up();
       await eventually(async () => (await native.calls("setEditedPattern")).map((c) => c.params[0]), [3, -1]);
@@ -121,11 +126,7 @@ describe("the pattern strip", () => {
     withStrip({ relays: { curve: { index: CUSTOM } }, plugin: { customCurve: FIRST } }, async ({ page, native }) => {
       await native.live({ pattern: 3, edited: 3 });
       await eventually(() => handles(page), handlesOf(FIRST.nodes));
-      const a = await clientOfCurve(page, 0.5, 0.3);
-      await page.mouse.move(a.x, a.y);
-      await page.mouse.down();
-      const b = await clientOfCurve(page, 0.45, 0.5);
-      await page.mouse.move(b.x, b.y, { steps: 3 });
+      await beginDrag(page);
       await native.playPatternCurve(SECOND);
       await native.live({ pattern: 9, edited: 3 });
       await page.mouse.up();

@@ -40,6 +40,16 @@ bool xdotool (const juce::StringArray& steps)
     return process.getExitCode() == 0;
 }
 
+// The page is ready for editing once the curve's handles are on the display. Not through
+// waitUntil: the page answers on the message thread that it would hold.
+int waitForCurveHandles (OpenWindow& window)
+{
+    const auto handles = [&] { return static_cast<int> (window.evaluate ("document.querySelectorAll('#handles .node').length").value_or (0)); };
+    for (const auto end = std::chrono::steady_clock::now() + 20s; handles() < 2 && std::chrono::steady_clock::now() < end;)
+        juce::Thread::sleep (100);
+    return handles();
+}
+
 TEST (EditorWindow, OpensAtItsSizeWithinItsLimitsAndCapturesWhileOpen)
 {
     OpenWindow window;
@@ -225,12 +235,7 @@ TEST (EditorWindow, ShiftDragOnTheDisplayPaintsAGateIntoTheProcessor)
     OpenWindow window;
     onMessageThread ([&] { window.editor->setSize (1600, 780); });
     ASSERT_TRUE (window.waitForPage());
-    // The page is ready for editing once the stock shape's handles are on the display.
-    const auto handles = [&] { return static_cast<int> (window.evaluate ("document.querySelectorAll('#handles .node').length").value_or (0)); };
-    const auto ready = std::chrono::steady_clock::now() + 20s;
-    while (handles() < 2 && std::chrono::steady_clock::now() < ready)
-        juce::Thread::sleep (100);
-    ASSERT_GE (handles(), 2);
+    ASSERT_GE (waitForCurveHandles (window), 2);
     ASSERT_EQ (window.parameterValue ("rate"), 2.0f) << "the grid below assumes 1/4 in 4/4: four towers";
 
     const auto at = displayPointer (window);
@@ -270,11 +275,7 @@ TEST (EditorWindow, CtrlZAfterADragPlaysTheCurveFromBeforeIt)
     onMessageThread ([&] { window.editor->setSize (1600, 780); });
     ASSERT_TRUE (window.waitForPage());
     PlayingAudio audio (*window.harness);
-    const auto handles = [&] { return static_cast<int> (window.evaluate ("document.querySelectorAll('#handles .node').length").value_or (0)); };
-    // Not through waitUntil: the page answers on the message thread that it would hold.
-    for (const auto end = std::chrono::steady_clock::now() + 20s; handles() < 2 && std::chrono::steady_clock::now() < end;)
-        juce::Thread::sleep (100);
-    ASSERT_GE (handles(), 2);
+    ASSERT_GE (waitForCurveHandles (window), 2);
     ASSERT_EQ (window.parameterValue ("curve"), 0.0f) << "the first stock shape, whose third node is at (0.5, 0.72)";
     const auto* stock = window.processor->getStockTables()[0].data();
     ASSERT_TRUE (waitUntil ([&] { return window.processor->getActiveCurve() == stock; }, 10s));
@@ -516,10 +517,7 @@ TEST (EditorWindow, ShiftClickOnAPatternCellEditsItWhileAnotherPlays)
     onMessageThread ([&] { window.editor->setSize (1600, 780); });
     ASSERT_TRUE (window.waitForPage());
     PlayingAudio audio (*window.harness);
-    const auto handles = [&] { return static_cast<int> (window.evaluate ("document.querySelectorAll('#handles .node').length").value_or (0)); };
-    for (const auto end = std::chrono::steady_clock::now() + 20s; handles() < 2 && std::chrono::steady_clock::now() < end;)
-        juce::Thread::sleep (100);
-    ASSERT_GE (handles(), 2);
+    ASSERT_GE (waitForCurveHandles (window), 2);
 
     // The pointer to the centre of an element, in the window's pixels.
     const auto pointAt = [&] (const juce::String& selector) -> juce::StringArray
