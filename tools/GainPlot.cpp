@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace velmora::render
 {
@@ -210,6 +211,11 @@ void GainPlot::addOutput (juce::int64 firstSample, const juce::AudioBuffer<float
 juce::Image GainPlot::draw (const Transport& transport, double sampleRate, const juce::String& title,
                             const juce::StringArray& settings) const
 {
+    // One picture at a time: the framework's text layout reads the display language by
+    // setting the process's locale and back, which a batch's other workers would race.
+    static std::mutex drawing;
+    const std::lock_guard<std::mutex> held (drawing);
+
     juce::Image image (juce::Image::RGB, width, height, true);
     juce::Graphics g (image);
     g.fillAll (paper);

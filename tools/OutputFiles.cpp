@@ -11,7 +11,8 @@ std::unique_ptr<juce::FileOutputStream> openForWriting (const juce::File& file)
         throw RenderError ("cannot write '" + path + "': it is a folder");
     if (const auto parent = file.getParentDirectory(); parent.existsAsFile())
         throw RenderError ("cannot write '" + path + "': '" + parent.getFullPathName() + "' is not a folder");
-    if (const auto made = file.getParentDirectory().createDirectory(); made.failed())
+    // A batch's workers may make the same folder at once: one of them finding it made is fine.
+    if (const auto made = file.getParentDirectory().createDirectory(); made.failed() && ! file.getParentDirectory().isDirectory())
         throw RenderError ("cannot write '" + path + "': " + made.getErrorMessage());
 
     auto stream = std::make_unique<juce::FileOutputStream> (file);
