@@ -8,12 +8,16 @@
 set(VELMORA_SANITIZE "" CACHE STRING "Sanitizer build: empty, 'address' (ASan, LSan, UBSan) or 'thread' (TSan)")
 set_property(CACHE VELMORA_SANITIZE PROPERTY STRINGS "" address thread)
 
-# JUCE embeds HarfBuzz, a font shaping engine none of velmora's inputs reach; instrumented it
-# is the slowest file of the build by far, so it is compiled without the sanitizers (their
-# runtimes work with uninstrumented code). Called in every directory whose targets compile
-# JUCE's module sources.
+# JUCE's module sources are compiled without optimisation: still instrumented, they compile in
+# less than half the time at -O0 (the address-sanitizer build 640 s instead of 990 s on two
+# cores), while the suite runs about 40 s longer. JUCE embeds HarfBuzz, a font shaping engine
+# none of velmora's inputs reach; instrumented it is the slowest file of the build by far, so it
+# is compiled without the sanitizers (their runtimes work with uninstrumented code). Called in
+# every directory whose targets compile JUCE's module sources.
 function(velmora_uninstrumented_third_party)
     if(VELMORA_SANITIZE)
+        file(GLOB juce_units "${VELMORA_JUCE_DIR}/modules/*/juce_*.cpp")
+        set_source_files_properties(${juce_units} PROPERTIES COMPILE_OPTIONS "-O0")
         set_source_files_properties("${VELMORA_JUCE_DIR}/modules/juce_graphics/juce_graphics_Harfbuzz.cpp"
             PROPERTIES COMPILE_OPTIONS "-fno-sanitize=all")
     endif()
