@@ -469,14 +469,20 @@ export async function installBackend(page, { relays = {}, functions = {}, platfo
   const merged = {};
   for (const [name, relay] of Object.entries(VELMORA_RELAYS)) merged[name] = { ...relay, ...relays[name] };
   const model = plugin && { shapes: STOCK_SHAPES, ...plugin };
-  await page.addInitScript(installNativeSide, { relays: merged, functions, platform, held, plugin: model });
-  return new NativeSide(page);
+  const script = await page.addInitScript(installNativeSide, { relays: merged, functions, platform, held, plugin: model });
+  return new NativeSide(page, script);
 }
 
 // Node-side access to the injected native side.
 export class NativeSide {
-  constructor(page) {
+  constructor(page, script) {
     this.page = page;
+    this.script = script;
+  }
+
+  // Documents the page loads from now on no longer get this native side; the one loaded keeps it.
+  async uninstall() {
+    await this.script.dispose();
   }
 
   // Events the page sent on one relay or event id, in order.
