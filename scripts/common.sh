@@ -7,6 +7,9 @@ jobs="${VELMORA_JOBS:-$(nproc)}"
 # ccache keys on paths relative to the checkout, so a fresh clone elsewhere reuses the cache.
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
+# A source the cache has not seen is compiled once, not preprocessed first as well: ccache reads
+# the compiler's own list of included files instead (up to a fifth of a source's time).
+export CCACHE_DEPEND=1
 
 configure() {
     cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >"$build_dir/configure.log" 2>&1 \

@@ -56,10 +56,24 @@ run_fuzzer() {
     return 1
 }
 
+# Each fuzzer keeps one core busy, so they run side by side, as many at a time as there are
+# cores, and report in this order once all have finished.
+names=(state curve shapes resources native)
+max_lens=(16384 4096 16384 1024 4096)
+mkdir -p "$fuzz_build/fuzz"
+pids=()
+for i in "${!names[@]}"; do
+    while (($(jobs -rp | wc -l) >= jobs)); do wait -n || true; done
+    run_fuzzer "${names[i]}" "${max_lens[i]}" >"$fuzz_build/fuzz/${names[i]}.report" 2>&1 &
+    pids+=($!)
+done
 failed=0
-run_fuzzer state 16384 || failed=1
-run_fuzzer curve 4096 || failed=1
-run_fuzzer shapes 16384 || failed=1
-run_fuzzer resources 1024 || failed=1
-run_fuzzer native 4096 || failed=1
+for i in "${!names[@]}"; do
+    if wait "${pids[i]}"; then
+        cat "$fuzz_build/fuzz/${names[i]}.report"
+    else
+        failed=1
+        cat "$fuzz_build/fuzz/${names[i]}.report" >&2
+    fi
+done
 exit "$failed"
