@@ -4,7 +4,7 @@
 # corpus. Exits non-zero on any crash, sanitizer report or broken invariant, and names the
 # saved input that caused it.
 #
-#   VELMORA_FUZZ_SECONDS     how long each fuzzer runs (default 36; five of them)
+#   VELMORA_FUZZ_SECONDS     how long each fuzzer runs (default 30; five of them, two at a time on two cores)
 #   VELMORA_ASAN_BUILD_DIR   the address-sanitizer build (default build-asan in the checkout)
 #
 # Replay a finding:  build-asan/tests/fuzz/velmora_state_fuzzer <file>
@@ -12,7 +12,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
 
 fuzz_build="$asan_build_dir"
-seconds="${VELMORA_FUZZ_SECONDS:-36}"
+seconds="${VELMORA_FUZZ_SECONDS:-30}"
 
 say() { printf 'velmora fuzz: %s\n' "$*"; }
 

@@ -9,6 +9,9 @@
 set -euo pipefail
 lv2=$1 uri=$2 vst3=$3 work=$4 render=$5 host=$6
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+# Ardour 7.3's export aborts now and then whatever the plug-in (the tool's header); on a busy
+# machine it has aborted four times running, so each render gets up to eight tries.
+export AR_RETRIES="${AR_RETRIES:-8}"
 
 tool=${VELMORA_ARDOUR_RENDER:-}
 for candidate in "$root/../shared/tools/ardour-render.sh" /work/shared/tools/ardour-render.sh; do
