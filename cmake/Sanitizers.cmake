@@ -8,6 +8,12 @@
 set(VELMORA_SANITIZE "" CACHE STRING "Sanitizer build: empty, 'address' (ASan, LSan, UBSan) or 'thread' (TSan)")
 set_property(CACHE VELMORA_SANITIZE PROPERTY STRINGS "" address thread)
 
+# The framework's module sources of the targets in the calling directory, compiled at -O0.
+function(velmora_unoptimised_framework)
+    file(GLOB juce_units "${VELMORA_JUCE_DIR}/modules/*/juce_*.cpp")
+    set_source_files_properties(${juce_units} PROPERTIES COMPILE_OPTIONS "-O0")
+endfunction()
+
 # JUCE's module sources are compiled without optimisation: still instrumented, they compile in
 # less than half the time at -O0 (the address-sanitizer build 640 s instead of 990 s on two
 # cores), while the suite runs about 40 s longer. JUCE embeds HarfBuzz, a font shaping engine
@@ -16,8 +22,7 @@ set_property(CACHE VELMORA_SANITIZE PROPERTY STRINGS "" address thread)
 # every directory whose targets compile JUCE's module sources.
 function(velmora_uninstrumented_third_party)
     if(VELMORA_SANITIZE)
-        file(GLOB juce_units "${VELMORA_JUCE_DIR}/modules/*/juce_*.cpp")
-        set_source_files_properties(${juce_units} PROPERTIES COMPILE_OPTIONS "-O0")
+        velmora_unoptimised_framework()
         set_source_files_properties("${VELMORA_JUCE_DIR}/modules/juce_graphics/juce_graphics_Harfbuzz.cpp"
             PROPERTIES COMPILE_OPTIONS "-fno-sanitize=all")
     endif()
