@@ -1,6 +1,5 @@
 #include "editor/LiveStatePublisher.h"
 
-#include "engine/CurveTable.h"
 #include "engine/VelmoraAudioProcessor.h"
 
 namespace velmora::LiveState
@@ -28,7 +27,7 @@ juce::var build (VelmoraAudioProcessor& processor)
 
     juce::Array<juce::var> curve;
     curve.ensureStorageAllocated (curvePoints);
-    for (const float level : sampleCycle<curvePoints> (processor.getActiveCurve(), curveTableMask, true))
+    for (const float level : processor.sampleChosenCurve<curvePoints>())
         curve.add (static_cast<double> (level));
     state->setProperty ("curve", std::move (curve));
 

@@ -120,7 +120,11 @@ void getShapes (VelmoraAudioProcessor& processor, const Arguments&, Completion c
 
 void setCustomCurve (VelmoraAudioProcessor& processor, const Arguments& arguments, Completion complete)
 {
-    if (arguments.size() >= 2)
+    // A regrid, worked out from a curve that has been replaced meanwhile, would overwrite the
+    // curve that replaced it.
+    const auto* editor = dynamic_cast<VelmoraAudioProcessorEditor*> (processor.getActiveEditor());
+    const bool stale = arguments.size() >= 3 && editor != nullptr && ! editor->pageKnowsTheCustomCurve (arguments[2]);
+    if (arguments.size() >= 2 && ! stale)
         processor.setCustomCurve (arguments[0], arguments[1], true);
     complete ({});
 }

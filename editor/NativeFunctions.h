@@ -30,7 +30,10 @@ const std::array<Entry, 20>& all();
 // cycle, the last equal to the first) and "nodes" (its [x, y] node list).
 void getShapes (VelmoraAudioProcessor&, const Arguments&, Completion);
 
-// (nodes, options): makes them the custom curve. Fewer than two arguments change nothing.
+// (nodes, options[, newsSeen]): makes them the custom curve. Fewer than two arguments change
+// nothing. A third names a regrid, made knowing of that many changes made elsewhere (the
+// "customCurve" events): it changes nothing when the window has told or will tell the page of
+// another since.
 void setCustomCurve (VelmoraAudioProcessor&, const Arguments&, Completion);
 
 // The recorded custom curve {"nodes", "interp"}, or nothing when none is recorded.

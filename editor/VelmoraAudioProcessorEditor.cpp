@@ -102,7 +102,10 @@ std::unique_ptr<juce::WebBrowserComponent> VelmoraAudioProcessorEditor::createWe
     {
         options = options.withNativeFunction (function.name,
                                               [this, call = function.function] (const auto& arguments, auto complete)
-                                              { call (processorRef, arguments, std::move (complete)); });
+                                              {
+                                                  pageListens = true;
+                                                  call (processorRef, arguments, std::move (complete));
+                                              });
     }
 
     options = options.withOptionsFrom (mixRelay)
@@ -176,10 +179,21 @@ void VelmoraAudioProcessorEditor::timerCallback()
 
     // The page asks for the custom curve only when it loads; every later change it did not
     // make itself (a program, a restored state) is sent to it.
-    if (const auto stamp = processorRef.getCustomCurveStamp(); stamp.revision != pageCurveRevision)
+    // Until the page listens it reads the curve when it loads.
+    if (const auto stamp = processorRef.getCustomCurveStamp(); stamp.revision != pageCurveRevision && pageListens)
     {
         pageCurveRevision = stamp.revision;
         if (! stamp.fromPage)
+        {
             webView->emitEventIfBrowserIsVisible ("customCurve", processorRef.getCustomCurve());
+            ++curveNewsSent;
+        }
     }
+}
+
+bool VelmoraAudioProcessorEditor::pageKnowsTheCustomCurve (const juce::var& newsSeen) const
+{
+    const auto stamp = processorRef.getCustomCurveStamp();
+    const bool untold = stamp.revision != pageCurveRevision && ! stamp.fromPage;
+    return ! untold && newsSeen.isInt() && static_cast<int> (newsSeen) == curveNewsSent;
 }

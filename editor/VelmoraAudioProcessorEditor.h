@@ -37,6 +37,12 @@ public:
     // Whether the page is shown; when not, the window says so in words instead.
     bool isPageAvailable() const noexcept { return pageAvailable; }
 
+    // Whether a curve the page worked out from the one it holds (a gate carried onto a new
+    // rate's grid), knowing of newsSeen changes made elsewhere, still rests on the curve the
+    // processor holds: not while a change made elsewhere waits to be told, nor when one was
+    // told that the page had not yet heard of.
+    bool pageKnowsTheCustomCurve (const juce::var& newsSeen) const;
+
     static constexpr int defaultWidth = velmora::EditorSize::defaultWidth, defaultHeight = velmora::EditorSize::defaultHeight;
     static constexpr int minWidth = velmora::EditorSize::minWidth, minHeight = velmora::EditorSize::minHeight;
     static constexpr int maxWidth = velmora::EditorSize::maxWidth, maxHeight = velmora::EditorSize::maxHeight;
@@ -104,6 +110,10 @@ private:
 
     // The custom curve's revision the page was last sent, or read when it loaded.
     juce::uint32 pageCurveRevision = 0;
+    // The changes made elsewhere told to the page, once it listens: from its first call of a
+    // native function on, as its script has registered every listener by then.
+    int curveNewsSent = 0;
+    bool pageListens = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoraAudioProcessorEditor)
 };

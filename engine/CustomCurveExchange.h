@@ -28,8 +28,16 @@ public:
 
     void publish() noexcept
     {
+        lastPublished = customWriteIndex;
         const int previous = publishedCustomTable.exchange (customWriteIndex | freshFlag, std::memory_order_acq_rel);
         customWriteIndex = previous & indexMask;
+    }
+
+    // Writer: the curve published last, null before the first. The writer is handed its
+    // buffer back only after publishing a newer one, so it stays unchanged until then.
+    const Curve* latest() const noexcept
+    {
+        return lastPublished >= 0 ? &customTables[static_cast<size_t> (lastPublished)] : nullptr;
     }
 
     // Reader (audio thread only), once per block: the newest published curve, or null
@@ -52,6 +60,7 @@ private:
 
     std::array<Curve, 3> customTables {};
     int customWriteIndex = 0;                       // writer's buffer
+    int lastPublished = -1;                         // writer's: the buffer it published last
     std::atomic<int> publishedCustomTable { 1 };    // hand-over slot: buffer index, plus freshFlag until taken
     int readIndex = 2;                              // reader's buffer
     bool hasCurve = false;                          // reader has taken at least one curve

@@ -37,19 +37,18 @@ public:
     {
         const auto p = slot (pattern);
         auto* exchange = customs[p].load (std::memory_order_acquire);
-        const auto* custom = exchange != nullptr ? exchange->acquire() : nullptr;
-        const int numStock = static_cast<int> (stockTables.size());
-        const int choice = std::clamp (choices[p].load (std::memory_order_relaxed), 0, numStock);
-        if (choice < numStock)
-        {
-            playing[p] = stockTables[static_cast<size_t> (choice)].data();
-            playingIsStep[p] = false;
-        }
-        else
-        {
-            playing[p] = custom != nullptr ? custom->table.data() : stockTables[0].data();
-            playingIsStep[p] = custom != nullptr && custom->isStep;
-        }
+        const auto chosen = tableFor (p, exchange != nullptr ? exchange->acquire() : nullptr);
+        playing[p] = chosen.table;
+        playingIsStep[p] = chosen.isStep;
+    }
+
+    // Writers' side (holding their lock): the table a pattern plays once a block takes up its
+    // choice and newest custom curve, whether or not a block has run since they changed
+    // (some hosts run none while their transport stands).
+    const float* chosenTable (int pattern) const noexcept
+    {
+        const auto p = slot (pattern);
+        return tableFor (p, ownedCustoms[p] != nullptr ? ownedCustoms[p]->latest() : nullptr).table;
     }
 
     // Audio thread, at a block's start: refreshes the pattern that plays, unless it is the
@@ -94,6 +93,22 @@ public:
     static size_t slot (int pattern) noexcept { return static_cast<size_t> (index (pattern)); }
 
 private:
+    struct Chosen
+    {
+        const float* table;
+        bool isStep;
+    };
+
+    // A pattern's table by its choice, given its custom curve (null while it has none).
+    Chosen tableFor (size_t p, const CustomCurveExchange::Curve* custom) const noexcept
+    {
+        const int numStock = static_cast<int> (stockTables.size());
+        const int choice = std::clamp (choices[p].load (std::memory_order_relaxed), 0, numStock);
+        if (choice < numStock)
+            return { stockTables[static_cast<size_t> (choice)].data(), false };
+        return { custom != nullptr ? custom->table.data() : stockTables[0].data(), custom != nullptr && custom->isStep };
+    }
+
     // Counted after every change a writer publishes (a choice from any thread, a custom curve).
     void changed() noexcept { changes.fetch_add (1, std::memory_order_release); }
 

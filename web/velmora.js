@@ -1040,6 +1040,10 @@ function bindPage() {
   // passing through a coarser grid (a host's control stepping from 1/8 to 1/2 by way of 1/4)
   // loses nothing: back on the drawn grid, the gate is the one drawn.
   let drawnGate = null;
+  // The changes of the custom curve made elsewhere that the plug-in has told of so far. A
+  // regrid names it, so the plug-in can refuse one worked out from a gate it has replaced
+  // meanwhile (a restored state or a program that changes the rate with the curve).
+  let curveNewsSeen = 0;
   let drag = null;
   let gatePaint = null;
   let barQuarters = GATE_BAR_QUARTERS;
@@ -1193,7 +1197,10 @@ function bindPage() {
   function pushCustom({ regrid = false } = {}) {
     if (!regrid) keepDrawnGate();
     pendingCustom = null;
-    setCustomCurve(customMessage(), { interp: curveInterp }).catch(() => {});
+    const sent = regrid
+      ? setCustomCurve(customMessage(), { interp: curveInterp }, curveNewsSeen)
+      : setCustomCurve(customMessage(), { interp: curveInterp });
+    sent.catch(() => {});
   }
 
   function toCustom() {
@@ -1566,6 +1573,7 @@ function bindPage() {
   // arrives as it happens: shown at once while the custom choice is current, else kept for
   // when it comes (a program sends its gate before it selects the custom choice).
   window.__JUCE__.backend.addEventListener("customCurve", (record) => {
+    curveNewsSeen++;
     // A gesture in progress keeps its nodes; its own result is what the processor holds next.
     if (!Array.isArray(record?.nodes) || drag || gatePaint) return;
     if (opened !== null) {

@@ -14,6 +14,10 @@
 //       --position qtractor bar, the beats before it in barBeat and the whole beat within it
 //                           (from 1) in time:beat, meter, tempo, speed and frame, once per
 //                           beat (as Qtractor 0.9)
+//       --position muse     the running beat in time:beat, the bar and the beat within it,
+//                           all from the song's position in ticks (384 a quarter note,
+//                           rounded down), the frame and frames per second, meter, tempo and
+//                           speed, every block (as MusE 4.1)
 //       --position frame    the song's frame, meter, tempo and speed, no bar or beat
 //       --position none     no position at all
 //       --position-port P   the atom port that carries the positions: "time" (default) or "in"
@@ -428,8 +432,9 @@ struct Transport
 // What one time:Position object says. An unset field is left out.
 struct Position
 {
-    bool hasFrame = true, hasBar = false, hasBarBeat = false, hasBeat = false;
+    bool hasFrame = true, hasBar = false, hasBarBeat = false, hasBeat = false, hasFramesPerSecond = false;
     int64_t frame = 0;
+    float framesPerSecond = 0.0f;
     float speed = 0.0f;
     int64_t bar = 0;
     float barBeat = 0.0f;
@@ -444,6 +449,9 @@ struct Position
 //   qtractor  bar (from 0), time:barBeat holding the beats before the bar and time:beat the
 //             whole beat within it, counted from 1 (as Qtractor 0.9); the caller sends it once
 //             per beat
+//   muse      time:beat, bar and barBeat from the song's ticks (384 a quarter note, rounded
+//             down), the ticks within a beat counted as quarter notes whatever the beat unit,
+//             with the frames per second (as MusE 4.1)
 //   frame     the song's frame alone, with tempo and meter
 Position positionAt (const Transport& t, int64_t frame, double sampleRate)
 {
@@ -467,6 +475,18 @@ Position positionAt (const Transport& t, int64_t frame, double sampleRate)
         p.barBeat = static_cast<float> (barStart);
         p.beat = static_cast<double> (t.wholeBeatAt (frame, sampleRate)) - barStart + 1.0;
     }
+    else if (t.style == "muse")
+    {
+        constexpr int64_t ticksPerQuarter = 384;
+        const auto ticks = static_cast<int64_t> (std::floor (t.ppqAt (frame, sampleRate) * ticksPerQuarter + 1.0e-9));
+        const int64_t ticksPerBeat = ticksPerQuarter * 4 / t.denominator, ticksPerBar = ticksPerBeat * t.numerator;
+        const int64_t beatInBar = ticks % ticksPerBar / ticksPerBeat, tick = ticks % ticksPerBeat;
+        p.hasBar = p.hasBarBeat = p.hasBeat = p.hasFramesPerSecond = true;
+        p.bar = ticks / ticksPerBar;
+        p.barBeat = static_cast<float> (beatInBar) + static_cast<float> (tick) / static_cast<float> (ticksPerQuarter);
+        p.beat = static_cast<double> (p.bar * t.numerator + beatInBar) + static_cast<double> (tick) / static_cast<double> (ticksPerQuarter);
+        p.framesPerSecond = static_cast<float> (sampleRate);
+    }
     else if (t.style != "frame")
     {
         p.hasBar = p.hasBarBeat = true;
@@ -487,6 +507,11 @@ void writePosition (LV2_Atom_Forge& forge, uint8_t* buffer, const Position& p)
     {
         lv2_atom_forge_key (&forge, urid (LV2_TIME__frame));
         lv2_atom_forge_long (&forge, p.frame);
+    }
+    if (p.hasFramesPerSecond)
+    {
+        lv2_atom_forge_key (&forge, urid (LV2_TIME__framesPerSecond));
+        lv2_atom_forge_float (&forge, p.framesPerSecond);
     }
     lv2_atom_forge_key (&forge, urid (LV2_TIME__speed));
     lv2_atom_forge_float (&forge, p.speed);
@@ -600,7 +625,7 @@ int render (int argc, char** argv)
         else if (option == "--position")
         {
             transport.style = argv[++a];
-            const std::string styles[] { "ardour", "beat", "once", "qtractor", "frame", "none" };
+            const std::string styles[] { "ardour", "beat", "once", "qtractor", "muse", "frame", "none" };
             if (std::find (std::begin (styles), std::end (styles), transport.style) == std::end (styles))
                 return fail ("unknown --position style: " + transport.style);
         }

@@ -74,6 +74,12 @@ ports=$(awk '/^\tPort [0-9]+:/ { port = $2; sub(":", "", port) } /^\t\tSymbol:/ 
 [[ $ports == "$expected_ports" ]] || { echo "port indices moved:"; diff <(echo "$expected_ports") <(echo "$ports"); exit 1; }
 echo "every port at its index, the detector's controls after the first twelve, the pattern bank's after them"
 
-# lv2apply cannot feed the MIDI/transport atom port that velmora needs, so a small lilv
-# host of our own runs the audio.
+# No empty IRI ("<>"): hosts resolve one to the bundle's own file (lv2info showed dsp.ttl as
+# the author's e-mail and homepage).
+if grep -n '<>' "$bundle"/*.ttl; then echo "the bundle's Turtle holds empty IRIs (above)"; exit 1; fi
+if grep -E '^\s*Author (Email|Homepage):.*file:' "$info"; then echo "lv2info reads an author link as a file"; exit 1; fi
+echo "no empty IRI in the bundle"
+
+# A small lilv host of our own runs noise through it with every port connected (lv2apply's
+# run, without a transport, is lv2apply_check.sh).
 "$host" smoke "$uri"

@@ -4,8 +4,10 @@
 # time:beat), the way hosts that send time:beat do, only once (hosts that send a position
 # when it changes), as Qtractor does (once per beat, with the beats before the bar in
 # time:barBeat and the whole beat within the bar in time:beat) or as the song's frame alone,
-# sets control ports or restores a preset, and the output must follow.
-# Ardour's beat within the bar is a 32-bit float, so its cases allow a few millionths.
+# or as MusE does (every block, the running beat in time:beat with the bar and the beat within
+# it, all from its song position in ticks, rounded down), sets control ports or restores a
+# preset, and the output must follow. Ardour's beat within the bar is a 32-bit float, so its
+# cases allow a few millionths.
 # usage: lilv_transport.sh BUNDLE URI WORKDIR LILV_HOST VELMORA_RENDER
 set -euo pipefail
 bundle=$1 uri=$2 work=$3 host=$4 render=$5
@@ -34,6 +36,10 @@ cases=(
   "Qtractor's positions, 5/4 from beat 5.75, in blocks of 1024|--meter 5/4 --start-ppq 5.75 --block 1024 --position qtractor --set rate=4|--time-sig 5/4 --start-ppq 5.75 --block 1024 --set rate=1/1|1e-6|0"
   "Qtractor's positions, a gate from mid-bar|--start-ppq 6 --position qtractor --preset 'Trance Gate 1/8'|--start-ppq 6 --program 'Trance Gate 1/8'|1e-6|0"
   "Qtractor's positions, stopped at beat 2.5|--stopped --start-ppq 2.5 --position qtractor --set rate=3|--stopped --start-ppq 2.5 --set rate=1/2|1e-6|0"
+  "MusE's positions, 3/4 at 100 bpm, 1/4 triplet, swing|--bpm 100 --meter 3/4 --position muse --set rate=2 --set ratemod=1 --set swing=0.4|--bpm 100 --time-sig 3/4 --set rate=1/4 --set ratemod=Triplet --set swing=0.4|1e-6|0"
+  "MusE's positions, 6/8 from bar 3, 1/8 dotted|--meter 6/8 --start-ppq 7.5 --position muse --set rate=1 --set ratemod=2|--time-sig 6/8 --start-ppq 7.5 --set rate=1/8 --set ratemod=Dotted|1e-6|0"
+  "MusE's positions, a gate from mid-bar, in blocks of 256|--start-ppq 6.3 --block 256 --position muse --preset 'Trance Gate 1/16'|--start-ppq 6.3 --block 256 --program 'Trance Gate 1/16'|1e-6|0"
+  "MusE's positions, stopped at beat 2.5|--stopped --start-ppq 2.5 --position muse --set rate=3|--stopped --start-ppq 2.5 --set rate=1/2|1e-6|0"
   "the frame alone, 1/1|--position frame --set rate=4|--set rate=1/1|1e-6|0"
   "the frame alone, 6/8 from bar 3, 1/2 dotted|--meter 6/8 --start-ppq 7.5 --position frame --set rate=3 --set ratemod=2|--time-sig 6/8 --start-ppq 7.5 --set rate=1/2 --set ratemod=Dotted|1e-6|0"
 )
@@ -44,6 +50,13 @@ modifiers=(Straight Triplet Dotted)
 for r in "${!rates[@]}"; do
   for m in "${!modifiers[@]}"; do
     cases+=("Qtractor's positions, ${rates[$r]} ${modifiers[$m]}|--bpm 120 --position qtractor --set rate=$r --set ratemod=$m|--bpm 120 --set rate=${rates[$r]} --set ratemod=${modifiers[$m]}|1e-6|0")
+  done
+done
+# MusE 4.1, as it sends the position (every block, its ticks rounded down), at 120 bpm in
+# blocks of 512: every rate and modifier.
+for r in "${!rates[@]}"; do
+  for m in "${!modifiers[@]}"; do
+    cases+=("MusE's positions, ${rates[$r]} ${modifiers[$m]}|--bpm 120 --position muse --set rate=$r --set ratemod=$m|--bpm 120 --set rate=${rates[$r]} --set ratemod=${modifiers[$m]}|1e-6|0")
   done
 done
 

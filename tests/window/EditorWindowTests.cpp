@@ -3,7 +3,9 @@
 // the relays, receives the live state while shown, and the window comes and goes cleanly.
 #include "OpenWindow.h"
 
+#include "editor/LiveStatePublisher.h"
 #include "editor/VelmoraAudioProcessorEditor.h"
+#include "engine/FactoryPrograms.h"
 #include "engine/ShapeFile.h"
 #include "engine/VelmoraAudioProcessor.h"
 #include "tests/support/ProcessorHarness.h"
@@ -390,6 +392,86 @@ TEST (EditorWindow, LiveStateArrivesWhileTheViewIsShown)
     for (const auto end = std::chrono::steady_clock::now() + 20s; frames() == whenHidden && std::chrono::steady_clock::now() < end;)
         juce::Thread::sleep (50);
     EXPECT_GT (frames(), whenHidden) << "events resume when it is shown again";
+}
+
+// Some hosts run no block while their transport stands (Qtractor): a program, a restored
+// state or the Curve control moved then still shows, at once, the curve the next block
+// plays, not the one the last block played.
+TEST (EditorWindow, ShowsTheCurveToPlayWhileTheHostRunsNoBlocks)
+{
+    OpenWindow window;
+    ASSERT_TRUE (window.waitForPage());
+    window.evaluate (R"(
+        window.__JUCE__.backend.addEventListener("liveState", e => (window.velmoraTestCurve = JSON.stringify(e.curve)));
+        true)");
+    using Levels = std::vector<double>;
+    const auto curveOf = [] (const float* table)
+    {
+        const auto levels = velmora::sampleCycle<velmora::LiveState::curvePoints> (table, velmora::curveTableMask, true);
+        return Levels (levels.begin(), levels.end());
+    };
+    const auto pageShows = [&] (const Levels& expected)
+    {
+        for (const auto end = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < end; juce::Thread::sleep (50))
+            if (const auto shown = window.evaluate ("window.velmoraTestCurve ?? 'null'"); shown.has_value())
+                if (const auto* levels = juce::JSON::parse (shown->toString()).getArray())
+                    if (std::equal (levels->begin(), levels->end(), expected.begin(), expected.end(),
+                                    [] (const juce::var& a, double b) { return std::abs (static_cast<double> (a) - b) < 1.0e-12; }))
+                        return true;
+        return false;
+    };
+    const auto& programs = velmora::getFactoryPrograms();
+    const auto programNamed = [&] (const char* name)
+    {
+        const auto found = std::find_if (programs.begin(), programs.end(), [&] (const auto& p) { return p.name == name; });
+        return static_cast<int> (std::distance (programs.begin(), found));
+    };
+    const auto& stock = window.processor->getStockTables();
+    // The gate plays, then the host stops running blocks.
+    const auto playTheGate = [&]
+    {
+        onMessageThread ([&] { window.processor->setCurrentProgram (programNamed ("Trance Gate 1/8")); });
+        window.harness->render (4096, { beat });
+        ASSERT_TRUE (window.processor->isCustomCurveStep());
+        ASSERT_TRUE (pageShows (curveOf (window.processor->getActiveCurve()))) << "the gate that plays";
+    };
+
+    {
+        SCOPED_TRACE ("a program");
+        playTheGate();
+        onMessageThread ([&] { window.processor->setCurrentProgram (programNamed ("Classic Pump")); });
+        const auto classic = static_cast<size_t> (programs[static_cast<size_t> (programNamed ("Classic Pump"))].curve);
+        EXPECT_TRUE (pageShows (curveOf (stock[classic].data())));
+    }
+    {
+        SCOPED_TRACE ("the Curve control");
+        playTheGate();
+        onMessageThread ([&] { window.harness->set ("curve", 4.0f); });
+        EXPECT_TRUE (pageShows (curveOf (stock[4].data())));
+    }
+    {
+        SCOPED_TRACE ("a restored state with another pattern playing its own custom curve");
+        ProcessorHarness saved;
+        saved.processor.setCustomCurve (juce::JSON::parse ("[[0, 1], [0.3, 0.2], [0.7, 0.9], [1, 1]]"), {}, false, 4);
+        saved.processor.setPatternChoice (4, saved.processor.getNumStockTables());
+        saved.set ("pattern", 5.0f);
+        saved.prepare();
+        saved.render (512, {});
+        ASSERT_EQ (saved.processor.getActivePattern(), 4);
+        const auto expected = curveOf (saved.processor.getActiveCurve());
+        juce::MemoryBlock blob;
+        saved.processor.getStateInformation (blob);
+
+        playTheGate();
+        onMessageThread ([&] { window.processor->setStateInformation (blob.getData(), static_cast<int> (blob.getSize())); });
+        EXPECT_TRUE (pageShows (expected));
+        EXPECT_EQ (window.processor->getActivePattern(), 4);
+        // The page's gate, carried onto the restored rate, does not replace the restored curve.
+        juce::Thread::sleep (200);
+        EXPECT_EQ (juce::JSON::toString (onMessageThread ([&] { return window.processor->getCustomCurve (4); })),
+                   juce::JSON::toString (saved.processor.getCustomCurve (4)));
+
+    }
 }
 
 TEST (EditorWindow, ScreenshotsAtTheDefaultAndLargestSizes)
