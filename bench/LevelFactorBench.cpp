@@ -1,7 +1,7 @@
 // The dynamic-mode level factor, 1 + 0.55 tanh(20 log10(r) / 9), per sample: evaluated with
 // the library's log10 and tanh, and read from the table the gain stage uses instead. The
 // tests check that the two agree to within float rounding.
-#include "engine/GainStage.h"
+#include "engine/dsp/GainStage.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // user would otherwise build from juce::dsp::Compressor keyed by the same sidechain.
 #include "bench/BenchSettings.h"
 #include "bench/CompressorDucker.h"
-#include "engine/VelmoraAudioProcessor.h"
+#include "plugin/VelmoraAudioProcessor.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "editor/LiveStatePublisher.h"
 
-#include "engine/VelmoraAudioProcessor.h"
+#include "plugin/VelmoraAudioProcessor.h"
 
 namespace velmora::LiveState
 {

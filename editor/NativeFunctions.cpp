@@ -1,11 +1,11 @@
 #include "editor/NativeFunctions.h"
 
 #include "editor/VelmoraAudioProcessorEditor.h"
-#include "engine/CurveRecord.h"
-#include "engine/CurveTable.h"
-#include "engine/Parameters.h"
-#include "engine/ShapeFile.h"
-#include "engine/VelmoraAudioProcessor.h"
+#include "engine/store/CurveRecord.h"
+#include "engine/dsp/CurveTable.h"
+#include "engine/model/Parameters.h"
+#include "engine/store/ShapeFile.h"
+#include "plugin/VelmoraAudioProcessor.h"
 
 
 namespace velmora::NativeFunctions

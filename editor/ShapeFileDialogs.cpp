@@ -1,7 +1,7 @@
 #include "editor/ShapeFileDialogs.h"
 
-#include "engine/ShapeFile.h"
-#include "engine/UserShapeStore.h"
+#include "engine/store/ShapeFile.h"
+#include "engine/store/UserShapeStore.h"
 
 namespace velmora
 {

@@ -4,7 +4,7 @@
 #include "editor/NativeFunctions.h"
 #include "editor/PageResources.h"
 #include "editor/WebEngineResidency.h"
-#include "engine/VelmoraAudioProcessor.h"
+#include "plugin/VelmoraAudioProcessor.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "editor/ShapeFileDialogs.h"
-#include "engine/EditorSize.h"
-#include "engine/Parameters.h"
+#include "engine/store/EditorSize.h"
+#include "engine/model/Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_extra/juce_gui_extra.h>

@@ -1,8 +1,8 @@
 #include "tools/ProgramsAndState.h"
 
-#include "engine/CurveLibrary.h"
-#include "engine/ShapeFile.h"
-#include "engine/StatePersistence.h"
+#include "engine/model/CurveLibrary.h"
+#include "engine/store/ShapeFile.h"
+#include "engine/store/StatePersistence.h"
 #include "tools/Numbers.h"
 #include "tools/OutputFiles.h"
 #include "tools/RenderError.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/VelmoraAudioProcessor.h"
+#include "plugin/VelmoraAudioProcessor.h"
 #include "tools/RenderOptions.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 // velmora-render: runs the real velmora processor over audio files (or a built-in demo loop)
 // offline, so velmora can be heard and its gain seen without a DAW.
-#include "engine/VelmoraAudioProcessor.h"
+#include "plugin/VelmoraAudioProcessor.h"
 #include "tools/BatchRender.h"
 #include "tools/ParameterSettings.h"
 #include "tools/ProgramsAndState.h"

@@ -13,7 +13,7 @@
 //   - a taken curve has 2 to CurveRecord::maxNodes nodes within [0, 1], ordered by x, becomes
 //     the custom curve as read, and its own text reads back as the same record.
 #include "editor/NativeFunctions.h"
-#include "engine/CurveRecord.h"
+#include "engine/store/CurveRecord.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "tests/fuzz/FuzzSupport.h"
 
-#include "engine/Parameters.h"
+#include "engine/model/Parameters.h"
 
 #include <juce_events/juce_events.h>
 

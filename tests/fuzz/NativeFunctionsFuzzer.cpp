@@ -11,8 +11,8 @@
 //     always reads as an array;
 //   - the processor plays a block within bounds.
 #include "editor/NativeFunctions.h"
-#include "engine/CurveTable.h"
-#include "engine/UserShapeStore.h"
+#include "engine/dsp/CurveTable.h"
+#include "engine/store/UserShapeStore.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <cmath>

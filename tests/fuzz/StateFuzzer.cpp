@@ -12,10 +12,10 @@
 // Its seeds include pattern bank records, whole and damaged.
 //
 //   velmora_state_fuzzer --write-seeds DIR   writes the seed blobs of corpus/state to DIR
-#include "engine/FactoryPrograms.h"
-#include "engine/Parameters.h"
-#include "engine/StatePersistence.h"
-#include "engine/VelmoraAudioProcessor.h"
+#include "engine/model/FactoryPrograms.h"
+#include "engine/model/Parameters.h"
+#include "engine/store/StatePersistence.h"
+#include "plugin/VelmoraAudioProcessor.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <juce_events/juce_events.h>

@@ -11,9 +11,9 @@
 //   - refused, the library is left byte for byte as it was;
 //   - taken, each shape is a curve record whose own text reads back the same, the library
 //     gains exactly the shapes it lacked, once each, and importing again adds none.
-#include "engine/CurveRecord.h"
-#include "engine/ShapeFile.h"
-#include "engine/UserShapeStore.h"
+#include "engine/store/CurveRecord.h"
+#include "engine/store/ShapeFile.h"
+#include "engine/store/UserShapeStore.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <cstdint>

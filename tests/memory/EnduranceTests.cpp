@@ -4,7 +4,7 @@
 // timers, the editor's work) while an audio thread plays.
 #include "WindowTestApp.h"
 #include "editor/LiveStatePublisher.h"
-#include "engine/Parameters.h"
+#include "engine/model/Parameters.h"
 #include "tests/memory/ProcessMemory.h"
 #include "tests/support/ProcessorHarness.h"
 #include "tests/support/TemporaryHome.h"

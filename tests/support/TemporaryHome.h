@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace velmora::test
 {
@@ -15,8 +16,11 @@ public:
     {
         if (const char* previous = std::getenv ("HOME"))
             savedHome = previous;
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velmora-home", "", false);
-        home.createDirectory();
+        // Made in one step, so test programs starting side by side never share one.
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velmora-home.XXXXXX")
+                           .getFullPathName().toStdString();
+        if (mkdtemp (pattern.data()) != nullptr)
+            home = juce::File (pattern);
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     }
 

@@ -3,9 +3,9 @@
 // message thread, and saves on threads of a host's own. Built with ThreadSanitizer, so any
 // unsynchronised access fails the run; the checks below catch torn or lost data.
 #include "editor/LiveStatePublisher.h"
-#include "engine/CurveLibrary.h"
-#include "engine/Parameters.h"
-#include "engine/StatePersistence.h"
+#include "engine/model/CurveLibrary.h"
+#include "engine/model/Parameters.h"
+#include "engine/store/StatePersistence.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/ProcessorHarness.h"
 

@@ -1,8 +1,8 @@
 // A block's gains come from a step that is compiled twice on x86-64: for any processor and
 // for processors with AVX2. Both must give the same bits, or a project would sound different
 // on another machine.
-#include "engine/BlockGains.h"
-#include "engine/CurveLibrary.h"
+#include "engine/dsp/BlockGains.h"
+#include "engine/model/CurveLibrary.h"
 
 #include <gtest/gtest.h>
 

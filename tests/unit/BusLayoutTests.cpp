@@ -1,6 +1,6 @@
 // Which channel layouts velmora accepts: main in equal to main out, mono or stereo, and
 // an optional mono or stereo sidechain.
-#include "engine/VelmoraAudioProcessor.h"
+#include "plugin/VelmoraAudioProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The curve's edit history: the steps it records, the order it undoes and redoes them in,
 // and a processor brought back to exactly the curve a step recorded.
 #include "editor/NativeFunctions.h"
-#include "engine/CurveEditHistory.h"
-#include "engine/CurveLibrary.h"
-#include "engine/VelmoraAudioProcessor.h"
+#include "engine/store/CurveEditHistory.h"
+#include "engine/model/CurveLibrary.h"
+#include "plugin/VelmoraAudioProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Curve tables from node lists, the stock shapes, and the custom curve as the processor
 // takes it from the page, a program or a saved project.
-#include "engine/VelmoraAudioProcessor.h"
+#include "plugin/VelmoraAudioProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // A curve record read from text from outside (the clipboard, a shape file): exactly a curve
 // of velmora's is taken, nothing else.
-#include "engine/CurveRecord.h"
+#include "engine/store/CurveRecord.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Hand-over of custom curve tables from the message thread to the audio thread: any number
 // of publications per block, and every block reads one complete table.
-#include "engine/CustomCurveExchange.h"
+#include "engine/handover/CustomCurveExchange.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The detector's controls on music-like material the test makes: what fires with each focus,
 // sensitivity, hold-off and note range, and what Listen lets the user hear. The trigger
 // cases print their expected and found counts as one table.
-#include "engine/DetectorFocus.h"
-#include "engine/Triggers.h"
+#include "engine/dsp/DetectorFocus.h"
+#include "engine/dsp/Triggers.h"
 #include "tests/support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>

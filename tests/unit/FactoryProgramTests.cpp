@@ -1,5 +1,5 @@
 // The eight factory programs as a host lists and recalls them, gates included.
-#include "engine/VelmoraAudioProcessor.h"
+#include "plugin/VelmoraAudioProcessor.h"
 
 #include <gtest/gtest.h>
 

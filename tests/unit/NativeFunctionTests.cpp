@@ -1,8 +1,8 @@
 // The page's native functions, called the way the web view calls them: by name, with an
 // argument list and a completion. No web view is needed.
 #include "editor/NativeFunctions.h"
-#include "engine/CurveLibrary.h"
-#include "engine/VelmoraAudioProcessor.h"
+#include "engine/model/CurveLibrary.h"
+#include "plugin/VelmoraAudioProcessor.h"
 #include "tests/support/TemporaryHome.h"
 
 #include <gtest/gtest.h>

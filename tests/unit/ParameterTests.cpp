@@ -1,6 +1,6 @@
 // The parameter set exactly as a host sees it: order, IDs, names, ranges, choices,
 // defaults. Saved projects and automation lanes depend on every one of these.
-#include "engine/VelmoraAudioProcessor.h"
+#include "plugin/VelmoraAudioProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The pattern bank: where a switch takes effect, checked against renders of one pattern alone,
 // and what a project keeps of the twelve patterns.
-#include "engine/Parameters.h"
-#include "engine/StatePersistence.h"
+#include "engine/model/Parameters.h"
+#include "engine/store/StatePersistence.h"
 #include "tests/support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>

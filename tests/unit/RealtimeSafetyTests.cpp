@@ -2,7 +2,7 @@
 // for longer than a block lasts. The probe counts what the audio thread does inside a
 // watched block; it replaces the global allocator, hence this program of its own.
 #include "editor/LiveStatePublisher.h"
-#include "editor/StandaloneTransport.h"
+#include "standalone/StandaloneTransport.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/ProcessorHarness.h"
 #include "tests/support/RealtimeProbe.h"

@@ -1,6 +1,6 @@
 // Where in the cycle each sample lies: the host-locked SYNC phase with swing and nudge, and
 // the one-shot of the triggered modes.
-#include "engine/VelmoraAudioProcessor.h"
+#include "plugin/VelmoraAudioProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Shape files as a user exports and imports them: exactly a list of velmora's shapes (or one
 // shape) is read, anything else refused whole; what is written reads back.
-#include "engine/ShapeFile.h"
+#include "engine/store/ShapeFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The Standalone app's transport without its window: tempo and metre limits, tap tempo, the
 // bar:beat readout, the position it gives the processor block by block, the settings it
 // keeps, and the processor's clock under it.
-#include "editor/MidiClockFollower.h"
-#include "editor/StandaloneTransport.h"
-#include "editor/TapTempo.h"
-#include "engine/VelmoraAudioProcessor.h"
+#include "standalone/MidiClockFollower.h"
+#include "standalone/StandaloneTransport.h"
+#include "standalone/TapTempo.h"
+#include "plugin/VelmoraAudioProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The state blob a host keeps in its project: every parameter and the custom curve, and
 // nothing lost or changed by a blob that is damaged.
-#include "engine/VelmoraAudioProcessor.h"
+#include "plugin/VelmoraAudioProcessor.h"
 
 #include <gtest/gtest.h>
 

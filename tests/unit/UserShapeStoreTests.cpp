@@ -1,8 +1,8 @@
 // The user's shape library file: shared by every instance, and never left damaged by a
 // failed or concurrent write. Each test points HOME at a folder of its own.
-#include "engine/ShapeFile.h"
-#include "engine/UserShapeStore.h"
-#include "engine/VelmoraAudioProcessor.h"
+#include "engine/store/ShapeFile.h"
+#include "engine/store/UserShapeStore.h"
+#include "plugin/VelmoraAudioProcessor.h"
 #include "tests/support/TemporaryHome.h"
 
 #include <gtest/gtest.h>

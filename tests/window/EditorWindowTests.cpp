@@ -5,9 +5,9 @@
 
 #include "editor/LiveStatePublisher.h"
 #include "editor/VelmoraAudioProcessorEditor.h"
-#include "engine/FactoryPrograms.h"
-#include "engine/ShapeFile.h"
-#include "engine/VelmoraAudioProcessor.h"
+#include "engine/model/FactoryPrograms.h"
+#include "engine/store/ShapeFile.h"
+#include "plugin/VelmoraAudioProcessor.h"
 #include "tests/support/ProcessorHarness.h"
 #include "tests/support/TemporaryHome.h"
 
@@ -414,7 +414,7 @@ TEST (EditorWindow, ShowsTheCurveToPlayWhileTheHostRunsNoBlocks)
     {
         for (const auto end = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < end; juce::Thread::sleep (50))
             if (const auto shown = window.evaluate ("window.velmoraTestCurve ?? 'null'"); shown.has_value())
-                if (const auto* levels = juce::JSON::parse (shown->toString()).getArray())
+                if (const auto parsed = juce::JSON::parse (shown->toString()); const auto* levels = parsed.getArray())
                     if (std::equal (levels->begin(), levels->end(), expected.begin(), expected.end(),
                                     [] (const juce::var& a, double b) { return std::abs (static_cast<double> (a) - b) < 1.0e-12; }))
                         return true;

@@ -5,7 +5,7 @@
 #include "WindowTestApp.h"
 
 #include "editor/VelmoraAudioProcessorEditor.h"
-#include "engine/VelmoraAudioProcessor.h"
+#include "plugin/VelmoraAudioProcessor.h"
 #include "tests/support/ProcessorHarness.h"
 #include "tests/support/TemporaryHome.h"
 

@@ -3,8 +3,8 @@
 // stop, tempo and metre reach the processor's clock, and the settings survive a restart.
 #include "WindowTestApp.h"
 
-#include "editor/StandaloneWindow.h"
-#include "engine/VelmoraAudioProcessor.h"
+#include "standalone/StandaloneWindow.h"
+#include "plugin/VelmoraAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -162,8 +162,9 @@ public:
 
 juce::File freshSettingsFile()
 {
+    // Unique, as other test programs may run beside this one.
     const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getNonexistentChildFile ("velmora-standalone-window", "", false);
+                         .getChildFile ("velmora-standalone-window-" + juce::Uuid().toString());
     dir.createDirectory();
     return dir.getChildFile ("velmora.settings");
 }
