@@ -118,15 +118,16 @@ public:
     // What the last block published for the window, each value one relaxed atomic.
     const float* getActiveCurve() const noexcept { return activeCurve.load (std::memory_order_relaxed); }
 
-    // The active pattern's curve as its choice and custom curve stand now, at count phases
-    // over one cycle as sampleCycle reads them (message thread): what the next block plays,
-    // also while the host runs none (a program, a restored state or a new curve while it
-    // stands).
+    // A pattern's curve (the active one's unless one is named) as its choice and custom curve
+    // stand now, at count phases over one cycle as sampleCycle reads them (message thread):
+    // what the next block plays, also while the host runs none (a program, a restored state
+    // or a new curve while it stands).
     template <std::size_t count>
-    std::array<float, count> sampleChosenCurve() const
+    std::array<float, count> sampleChosenCurve (int pattern = -1) const
     {
         const juce::ScopedLock held (stateLock);
-        return velmora::sampleCycle<count> (patternBank.chosenTable (getActivePattern()), velmora::curveTableMask, true);
+        const auto* table = patternBank.chosenTable (pattern < 0 ? getActivePattern() : pattern);
+        return velmora::sampleCycle<count> (table, velmora::curveTableMask, true);
     }
     bool isSidechainConnected() const noexcept { return sidechainConnected.load (std::memory_order_relaxed); }
     float getBarQuarters() const noexcept { return barQuarters.load (std::memory_order_relaxed); }

@@ -22,6 +22,19 @@ void VolumeShaper::prepare (double sampleRate, int maximumBlockSize, int numChan
     reset();
 }
 
+void VolumeShaper::prepareLongerBlock (int numSamples)
+{
+    const auto size = static_cast<size_t> (numSamples);
+    gainBuffer.resize (size, 1.0f);
+    captureBins.resize (size);
+    captureLow.resize (size);
+    captureHigh.resize (size);
+    for (auto& channel : delayedMain)
+        channel.resize (size);
+    for (auto& channel : heardDetector)
+        channel.resize (size);
+}
+
 void VolumeShaper::reset() noexcept
 {
     clock.prepare (clock.sampleRate, triggers.triggerMode, clock.isStandalone);
@@ -76,18 +89,8 @@ void VolumeShaper::process (const ShaperBuses& buses, const juce::MidiBuffer& mi
     else
         patternSwitch.plan (patterns, midi, clock, transport, triggers.triggerMode, numSamples, patternPlan);
 
-    // Blocks longer than the host promised are the one case that allocates.
     if (gainBuffer.size() < static_cast<size_t> (numSamples))
-    {
-        gainBuffer.resize (static_cast<size_t> (numSamples), 1.0f);
-        captureBins.resize (static_cast<size_t> (numSamples));
-        captureLow.resize (static_cast<size_t> (numSamples));
-        captureHigh.resize (static_cast<size_t> (numSamples));
-        for (auto& channel : delayedMain)
-            channel.resize (static_cast<size_t> (numSamples));
-        for (auto& channel : heardDetector)
-            channel.resize (static_cast<size_t> (numSamples));
-    }
+        prepareLongerBlock (numSamples);
 
     const bool capturing = liveCapture.captureEnabled.load (std::memory_order_relaxed);
     if (capturing)

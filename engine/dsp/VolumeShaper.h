@@ -100,6 +100,10 @@ public:
     const LiveCapture& getLiveCapture() const noexcept { return liveCapture; }
 
 private:
+    // A block longer than the host promised: the buffers grow to it, the one case in which
+    // process allocates.
+    void prepareLongerBlock (int numSamples);
+
     // Listen: the main outputs carry what the detector heard (kept in heardDetector) instead of
     // the audio.
     void replaceWithDetector (float* const* mainChannels, int numMain, bool stereoDetector, int numSamples) noexcept;

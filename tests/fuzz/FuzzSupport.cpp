@@ -192,6 +192,9 @@ void PlayingRig::playBlock()
 
     processor.processBlock (buffer, midi);
     transport.ppq += blockSize * 120.0 / 60.0 / sampleRate;
+    // What the processor's timer does on a host's message thread after blocks, which no loop
+    // runs here: the state's root follows the pattern the block switched to.
+    processor.followActivePattern();
 
     for (int c = 0; c < buffer.getNumChannels(); ++c)
     {

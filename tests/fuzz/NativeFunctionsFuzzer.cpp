@@ -161,36 +161,40 @@ velmora::fuzz::PlayingRig& rig()
     return *instance;
 }
 
-std::vector<float> playedCurve()
+// A pattern's curve as its choice and custom curve stand, entry by entry.
+std::vector<float> curveOf (int pattern)
 {
-    const float* table = rig().processor.getActiveCurve();
-    return { table, table + velmora::curveTableSize };
+    const auto levels = rig().processor.sampleChosenCurve<velmora::curveTableSize + 1> (pattern);
+    return { levels.begin(), levels.begin() + velmora::curveTableSize };
 }
 
-// What a saved state does with the record: restored, it plays the curve that was playing
-// (up to what the JSON writer's 15 decimals move), and after that first restore has settled
-// any number the writer cannot spell, the record and the curve come back exactly.
+// What a saved state does with the record of the pattern that plays: restored, it plays the
+// curve that was playing (up to what the JSON writer's 15 decimals move), and after that first
+// restore has settled any number the writer cannot spell, the record and the curve come back
+// exactly. The pattern is held: the blocks played between may switch to another.
 void checkRestore (const juce::var& record, const juce::String& after)
 {
     auto& r = rig();
-    const auto restore = [&r] (const juce::var& from)
+    const int pattern = r.processor.getActivePattern();
+    const auto recordText = [&r, pattern] { return juce::JSON::toString (r.processor.getCustomCurve (pattern), true); };
+    const auto restore = [&r, pattern] (const juce::var& from)
     {
-        r.processor.setCustomCurve (from.getProperty ("nodes", {}), from);
+        r.processor.setCustomCurve (from.getProperty ("nodes", {}), from, false, pattern);
         r.checkRecordShape();
         r.playBlock();
-        return playedCurve();
+        return curveOf (pattern);
     };
 
-    const auto playing = playedCurve();
+    const auto playing = curveOf (pattern);
     const auto settled = restore (record);
     for (size_t k = 0; k < playing.size(); ++k)
         if (std::abs (playing[k] - settled[k]) > 1e-3f)
-            fail ("after " + after + " the restored record '" + r.recordText().toString() + "' plays " + juce::String (settled[k], 9)
+            fail ("after " + after + " the restored record '" + recordText() + "' plays " + juce::String (settled[k], 9)
                   + " at table entry " + juce::String (k) + ", not " + juce::String (playing[k], 9));
 
-    const auto text = r.recordText();
-    if (restore (r.processor.getCustomCurve (r.processor.getActivePattern())) != settled || ! r.recordText().equalsWithSameType (text))
-        fail ("after " + after + " restoring the record '" + text.toString() + "' gave '" + r.recordText().toString() + "'");
+    const auto text = recordText();
+    if (restore (r.processor.getCustomCurve (pattern)) != settled || recordText() != text)
+        fail ("after " + after + " restoring the record '" + text + "' gave '" + recordText() + "'");
 }
 
 void checkLibrary (const juce::var& list, const juce::String& after)
