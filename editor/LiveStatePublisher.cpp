@@ -1,5 +1,6 @@
 #include "editor/LiveStatePublisher.h"
 
+#include "engine/dsp/VolumeShaper.h"
 #include "plugin/VelmoraAudioProcessor.h"
 
 namespace velmora::LiveState

@@ -70,7 +70,7 @@ juce::DynamicObject* historyCounts (const CurveEditHistory& history)
 juce::var applyStep (VelmoraAudioProcessor& processor, const juce::var& snapshot)
 {
     if (snapshot.isObject())
-        CurveEditHistory::apply (processor, snapshot);
+        processor.getPatterns().applySnapshot (snapshot);
     auto* result = historyCounts (processor.getCurveEditHistory());
     result->setProperty ("applied", snapshot);
     return result;
@@ -148,14 +148,14 @@ void setUserShapes (VelmoraAudioProcessor& processor, const Arguments& arguments
 
 void beginCurveEdit (VelmoraAudioProcessor& processor, const Arguments&, Completion complete)
 {
-    processor.getCurveEditHistory().begin (CurveEditHistory::snapshotOf (processor));
+    processor.getCurveEditHistory().begin (processor.getPatterns().snapshot());
     complete ({});
 }
 
 void endCurveEdit (VelmoraAudioProcessor& processor, const Arguments&, Completion complete)
 {
     auto& history = processor.getCurveEditHistory();
-    history.end (CurveEditHistory::snapshotOf (processor));
+    history.end (processor.getPatterns().snapshot());
     complete (historyCounts (history));
 }
 
@@ -236,9 +236,9 @@ void pasteCurve (VelmoraAudioProcessor& processor, const Arguments& arguments, C
     pasted->setProperty ("custom", record->toVar());
 
     auto& history = processor.getCurveEditHistory();
-    history.begin (CurveEditHistory::snapshotOf (processor));
-    CurveEditHistory::apply (processor, juce::var (pasted));
-    history.end (CurveEditHistory::snapshotOf (processor));
+    history.begin (processor.getPatterns().snapshot());
+    processor.getPatterns().applySnapshot (juce::var (pasted));
+    history.end (processor.getPatterns().snapshot());
 
     auto* result = new juce::DynamicObject();
     result->setProperty ("ok", true);
@@ -309,7 +309,7 @@ void setEditedPattern (VelmoraAudioProcessor& processor, const Arguments& argume
         processor.setEditedPattern (*index);
     else if (given.isVoid() || given.isUndefined() || (given.isInt() && static_cast<int> (given) == -1))
         processor.setEditedPattern (-1);
-    complete (CurveEditHistory::snapshotOf (processor));
+    complete (processor.getPatterns().snapshot());
 }
 
 void setPatternCurve (VelmoraAudioProcessor& processor, const Arguments& arguments, Completion complete)
@@ -325,7 +325,7 @@ void setPatternCurve (VelmoraAudioProcessor& processor, const Arguments& argumen
     processor.setPatternChoice (*index, static_cast<int> (std::clamp (static_cast<double> (choice), -1.0e6, 1.0e6)));
     auto* result = new juce::DynamicObject();
     result->setProperty ("ok", true);
-    result->setProperty ("pattern", CurveEditHistory::snapshotOf (processor, *index));
+    result->setProperty ("pattern", processor.getPatterns().snapshot (*index));
     complete (result);
 }
 

@@ -4,17 +4,13 @@
 #include "editor/NativeFunctions.h"
 #include "editor/PageResources.h"
 #include "editor/WebEngineResidency.h"
+#include "engine/dsp/VolumeShaper.h"
 #include "plugin/VelmoraAudioProcessor.h"
 
 namespace
 {
 // The page's own background tone, shown wherever and whenever the web view has not drawn.
 const juce::Colour pageBackground { 0xfffef6f4 };
-
-juce::RangedAudioParameter& parameter (VelmoraAudioProcessor& processor, const char* id)
-{
-    return *processor.getParameterState().getParameter (id);
-}
 
 bool canShowWindows()
 {
@@ -38,28 +34,7 @@ VelmoraAudioProcessorEditor::VelmoraAudioProcessorEditor (VelmoraAudioProcessor&
     : AudioProcessorEditor (p),
       processorRef (p),
       webView (createWebView()),
-      mixAttachment (parameter (p, velmora::ParamID::mix), mixRelay, nullptr),
-      depthAttachment (parameter (p, velmora::ParamID::depth), depthRelay, nullptr),
-      smoothAttachment (parameter (p, velmora::ParamID::smooth), smoothRelay, nullptr),
-      lookaheadAttachment (parameter (p, velmora::ParamID::lookahead), lookaheadRelay, nullptr),
-      bandAttachment (parameter (p, velmora::ParamID::band), bandRelay, nullptr),
-      swingAttachment (parameter (p, velmora::ParamID::swing), swingRelay, nullptr),
-      nudgeAttachment (parameter (p, velmora::ParamID::nudge), nudgeRelay, nullptr),
-      rateAttachment (parameter (p, velmora::ParamID::rate), rateRelay, nullptr),
-      rateModAttachment (parameter (p, velmora::ParamID::rateMod), rateModRelay, nullptr),
-      curveAttachment (parameter (p, velmora::ParamID::curve), curveRelay, nullptr),
-      triggerAttachment (parameter (p, velmora::ParamID::trigger), triggerRelay, nullptr),
-      dynamicAttachment (parameter (p, velmora::ParamID::dynamic), dynamicRelay, nullptr),
-      sensitivityAttachment (parameter (p, velmora::ParamID::sensitivity), sensitivityRelay, nullptr),
-      holdoffAttachment (parameter (p, velmora::ParamID::holdoff), holdoffRelay, nullptr),
-      focusAttachment (parameter (p, velmora::ParamID::focus), focusRelay, nullptr),
-      listenAttachment (parameter (p, velmora::ParamID::listen), listenRelay, nullptr),
-      noteLowAttachment (parameter (p, velmora::ParamID::noteLow), noteLowRelay, nullptr),
-      noteHighAttachment (parameter (p, velmora::ParamID::noteHigh), noteHighRelay, nullptr),
-      patternAttachment (parameter (p, velmora::ParamID::pattern), patternRelay, nullptr),
-      patternSwitchAttachment (parameter (p, velmora::ParamID::patternSwitch), patternSwitchRelay, nullptr),
-      patternOctaveAttachment (parameter (p, velmora::ParamID::patternOctave), patternOctaveRelay, nullptr),
-      patternNotesAttachment (parameter (p, velmora::ParamID::patternNotes), patternNotesRelay, nullptr)
+      attachments (p.getParameterState(), relays)
 {
     pageAvailable = webView != nullptr && webViewStarted (*webView);
     if (webView != nullptr)
@@ -108,28 +83,7 @@ std::unique_ptr<juce::WebBrowserComponent> VelmoraAudioProcessorEditor::createWe
                                               });
     }
 
-    options = options.withOptionsFrom (mixRelay)
-                  .withOptionsFrom (depthRelay)
-                  .withOptionsFrom (smoothRelay)
-                  .withOptionsFrom (lookaheadRelay)
-                  .withOptionsFrom (bandRelay)
-                  .withOptionsFrom (swingRelay)
-                  .withOptionsFrom (nudgeRelay)
-                  .withOptionsFrom (rateRelay)
-                  .withOptionsFrom (rateModRelay)
-                  .withOptionsFrom (curveRelay)
-                  .withOptionsFrom (triggerRelay)
-                  .withOptionsFrom (dynamicRelay)
-                  .withOptionsFrom (sensitivityRelay)
-                  .withOptionsFrom (holdoffRelay)
-                  .withOptionsFrom (focusRelay)
-                  .withOptionsFrom (listenRelay)
-                  .withOptionsFrom (noteLowRelay)
-                  .withOptionsFrom (noteHighRelay)
-                  .withOptionsFrom (patternRelay)
-                  .withOptionsFrom (patternSwitchRelay)
-                  .withOptionsFrom (patternOctaveRelay)
-                  .withOptionsFrom (patternNotesRelay);
+    options = relays.addTo (options);
 
    #if JUCE_WINDOWS
     options = options.withBackend (juce::WebBrowserComponent::Options::Backend::webview2);

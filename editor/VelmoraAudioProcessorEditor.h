@@ -2,7 +2,7 @@
 
 #include "editor/ShapeFileDialogs.h"
 #include "engine/store/EditorSize.h"
-#include "engine/model/Parameters.h"
+#include "editor/ParameterRelays.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -53,28 +53,9 @@ private:
 
     VelmoraAudioProcessor& processorRef;
 
-    juce::WebSliderRelay mixRelay { velmora::ParamID::mix };
-    juce::WebSliderRelay depthRelay { velmora::ParamID::depth };
-    juce::WebSliderRelay smoothRelay { velmora::ParamID::smooth };
-    juce::WebSliderRelay lookaheadRelay { velmora::ParamID::lookahead };
-    juce::WebSliderRelay bandRelay { velmora::ParamID::band };
-    juce::WebSliderRelay swingRelay { velmora::ParamID::swing };
-    juce::WebSliderRelay nudgeRelay { velmora::ParamID::nudge };
-    juce::WebComboBoxRelay rateRelay { velmora::ParamID::rate };
-    juce::WebComboBoxRelay rateModRelay { velmora::ParamID::rateMod };
-    juce::WebComboBoxRelay curveRelay { velmora::ParamID::curve };
-    juce::WebComboBoxRelay triggerRelay { velmora::ParamID::trigger };
-    juce::WebToggleButtonRelay dynamicRelay { velmora::ParamID::dynamic };
-    juce::WebSliderRelay sensitivityRelay { velmora::ParamID::sensitivity };
-    juce::WebSliderRelay holdoffRelay { velmora::ParamID::holdoff };
-    juce::WebComboBoxRelay focusRelay { velmora::ParamID::focus };
-    juce::WebToggleButtonRelay listenRelay { velmora::ParamID::listen };
-    juce::WebSliderRelay noteLowRelay { velmora::ParamID::noteLow };
-    juce::WebSliderRelay noteHighRelay { velmora::ParamID::noteHigh };
-    juce::WebSliderRelay patternRelay { velmora::ParamID::pattern };
-    juce::WebComboBoxRelay patternSwitchRelay { velmora::ParamID::patternSwitch };
-    juce::WebComboBoxRelay patternOctaveRelay { velmora::ParamID::patternOctave };
-    juce::WebComboBoxRelay patternNotesRelay { velmora::ParamID::patternNotes };
+    // Declared in the order they are made; they go in the reverse: the attachments, the web
+    // view, the relays.
+    velmora::ParameterRelays relays;
 
     // Held by pointer only because a window without a display (a plug-in scanner or build
     // step that opens the editor headless) must not start a web view.
@@ -83,28 +64,7 @@ private:
     // Declared after the web view, so an open dialog goes, unanswered, before the view does.
     velmora::ShapeFileDialogs shapeFileDialogs;
 
-    juce::WebSliderParameterAttachment mixAttachment;
-    juce::WebSliderParameterAttachment depthAttachment;
-    juce::WebSliderParameterAttachment smoothAttachment;
-    juce::WebSliderParameterAttachment lookaheadAttachment;
-    juce::WebSliderParameterAttachment bandAttachment;
-    juce::WebSliderParameterAttachment swingAttachment;
-    juce::WebSliderParameterAttachment nudgeAttachment;
-    juce::WebComboBoxParameterAttachment rateAttachment;
-    juce::WebComboBoxParameterAttachment rateModAttachment;
-    juce::WebComboBoxParameterAttachment curveAttachment;
-    juce::WebComboBoxParameterAttachment triggerAttachment;
-    juce::WebToggleButtonParameterAttachment dynamicAttachment;
-    juce::WebSliderParameterAttachment sensitivityAttachment;
-    juce::WebSliderParameterAttachment holdoffAttachment;
-    juce::WebComboBoxParameterAttachment focusAttachment;
-    juce::WebToggleButtonParameterAttachment listenAttachment;
-    juce::WebSliderParameterAttachment noteLowAttachment;
-    juce::WebSliderParameterAttachment noteHighAttachment;
-    juce::WebSliderParameterAttachment patternAttachment;
-    juce::WebComboBoxParameterAttachment patternSwitchAttachment;
-    juce::WebComboBoxParameterAttachment patternOctaveAttachment;
-    juce::WebComboBoxParameterAttachment patternNotesAttachment;
+    velmora::ParameterAttachments attachments;
 
     bool pageAvailable = false;
 

@@ -1,5 +1,7 @@
 #include "tools/OfflineRender.h"
 
+#include "engine/dsp/VolumeShaper.h"
+
 #include "tools/RenderError.h"
 #include "tools/TransportPlayHead.h"
 

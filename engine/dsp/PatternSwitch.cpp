@@ -4,32 +4,21 @@
 
 namespace velmora
 {
-namespace
-{
-int clampPattern (int pattern) noexcept { return std::clamp (pattern, 0, 11); }
-
-double quartersPerSample (double hostBpm, double sampleRate) noexcept
-{
-    const double bpm = hostBpm > 1.0 ? hostBpm : 120.0;
-    return bpm / 60.0 / sampleRate;
-}
-} // namespace
-
 void PatternSwitch::choose (const PatternSettings& settings) noexcept
 {
     if (settings.jumpTo >= 0)
     {
         // The parameter as the jump found it; a move since (a host's automation, a render's
         // setting after a program) is a choice like any other, which plan takes up.
-        active = clampPattern (settings.jumpTo);
-        lastParameter = clampPattern (settings.jumpParameter);
+        active = PatternTables::index (settings.jumpTo);
+        lastParameter = PatternTables::index (settings.jumpParameter);
         lastParameterValue = -1.0f;
     }
     else
     {
         // A new instance starts on the pattern the parameter names.
         lastParameterValue = settings.pattern;
-        lastParameter = clampPattern (static_cast<int> (std::lround (settings.pattern)) - 1);
+        lastParameter = PatternTables::named (settings.pattern);
         active = lastParameter;
     }
     pending = -1;
@@ -73,7 +62,7 @@ int PatternSwitch::barStarts (const RhythmClock& clock, const HostTransport& tra
 
     // Bars count from quarter note 0 of the host's timeline, as the cycles do.
     const double perSample = quartersPerSample (transport.bpm, clock.sampleRate);
-    const double bar = std::max (transport.barQuarters, 0.03125);
+    const double bar = std::max (transport.barQuarters, shortestCycleQuarters);
     const double start = transport.ppqPosition.has_value() ? *transport.ppqPosition : quartersAt (clock.sampleRate);
     const double first = std::ceil (start / bar) * bar;
     int count = 0;
@@ -105,7 +94,7 @@ void PatternSwitch::plan (const PatternSettings& settings, const juce::MidiBuffe
     if (settings.pattern != lastParameterValue)
     {
         lastParameterValue = settings.pattern;
-        if (const int parameter = clampPattern (static_cast<int> (std::lround (settings.pattern)) - 1);
+        if (const int parameter = PatternTables::named (settings.pattern);
             parameter != lastParameter)
         {
             lastParameter = parameter;
@@ -113,7 +102,7 @@ void PatternSwitch::plan (const PatternSettings& settings, const juce::MidiBuffe
         }
     }
     if (settings.select >= 0)
-        out.request (0, clampPattern (settings.select));
+        out.request (0, PatternTables::index (settings.select));
     if (! midi.isEmpty())
     {
         if (const int low = octaveLowNote (settings.octave); low >= 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/dsp/ShaperInputs.h"
 #include "engine/handover/PatternTables.h"
 #include "engine/dsp/RhythmClock.h"
 
@@ -111,19 +112,6 @@ struct PatternPlan
 
     // Still waiting at the block's end: the newest request, or -1.
     int stillWaiting() const noexcept { return numRequests > nextRequest ? requestPatterns[numRequests - 1] : waiting; }
-};
-
-// What one block's settings say about patterns (see ShaperSettings).
-struct PatternSettings
-{
-    PatternTables* tables = nullptr;      // the patterns' curves (must be set)
-    float pattern = 1.0f;                 // the "Pattern" parameter, 1 to 12
-    float switchPoint = 0.0f;             // PatternSwitchPoint
-    float octave = 1.0f;                  // 0 off, 1 C-1 (notes 0 to 11), ... 10 C8
-    bool selectOnly = false;              // MIDI mode: a pattern note does not trigger
-    int jumpTo = -1;                      // a pattern to play at once (a restored state, a program)
-    int jumpParameter = 0;                // the pattern the "Pattern" parameter named when the jump was asked for
-    int select = -1;                      // a pattern chosen again, even if the parameter holds it
 };
 
 // The pattern bank's side of the audio thread: which pattern plays, which one waits, and

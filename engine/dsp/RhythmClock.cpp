@@ -7,7 +7,6 @@ namespace velmora
 namespace
 {
     constexpr double quartersPerRate[] { 0.25, 0.5, 1.0, 2.0, 4.0 };
-    constexpr double shortestCycleQuarters = 0.03125;
 } // namespace
 
 double RhythmClock::remainderOf (double x, double y) noexcept
@@ -49,8 +48,7 @@ void RhythmClock::followTransport (const HostTransport& transport, bool stepGate
     if (stepGateLoop)
         quartersPerCycle = std::max (transport.barQuarters, shortestCycleQuarters);
 
-    const double bpm = transport.bpm > 1.0 ? transport.bpm : 120.0;
-    phaseIncrement = bpm / 60.0 / sampleRate / quartersPerCycle;
+    phaseIncrement = quartersPerSample (transport.bpm, sampleRate) / quartersPerCycle;
     pairIncrement = 0.5 * phaseIncrement;
     hostPlaying = transport.isPlaying;
     freeRunning = isStandalone && ! transport.ppqPosition.has_value();

@@ -13,11 +13,23 @@ enum TriggerMode : int
     triggerAudio = 2,
 };
 
+// The tempo without a host's (or with one not above 1 bpm), and the shortest cycle or bar
+// anything counts in: a 1/32 note.
+inline constexpr double defaultBpm = 120.0;
+inline constexpr double shortestCycleQuarters = 0.03125;
+
+// Quarter notes per sample at a host's tempo, or at the default tempo for one not above 1.
+inline double quartersPerSample (double hostBpm, double sampleRate) noexcept
+{
+    const double bpm = hostBpm > 1.0 ? hostBpm : defaultBpm;
+    return bpm / 60.0 / sampleRate;
+}
+
 // What the host's play head said about this block; each field has its default when the
 // host did not say.
 struct HostTransport
 {
-    double bpm = 120.0;
+    double bpm = defaultBpm;
     std::optional<double> ppqPosition;
     bool isPlaying = false;
     double barQuarters = 4.0;

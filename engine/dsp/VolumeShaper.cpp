@@ -59,6 +59,8 @@ void VolumeShaper::process (const ShaperBuses& buses, const juce::MidiBuffer& mi
     // Block start. The pattern playing now gives the curve; one that changes to or from a
     // gate within the block loops at its own length from the next block.
     const auto& patterns = settings.patterns;
+    liveCapture.sidechainConnected.store (buses.numSidechain > 0, std::memory_order_relaxed);
+    liveCapture.barQuarters.store (static_cast<float> (transport.barQuarters), std::memory_order_relaxed);
     patternSwitch.beginBlock (patterns);
     patterns.tables->refreshPlaying (patternSwitch.active);
     const float* curve = patterns.tables->playingTables()[patternSwitch.active];
@@ -166,6 +168,7 @@ void VolumeShaper::process (const ShaperBuses& buses, const juce::MidiBuffer& mi
         replaceWithDetector (mainChannels, numMain, numDetector > 1, numSamples);
 
     liveCapture.endBlock (gainStage.smoothedGain, clock.displayPhaseAtBlockEnd (triggers.triggerMode));
+    liveCapture.activeCurve.store (patterns.tables->playingTables()[patternSwitch.active], std::memory_order_relaxed);
 }
 
 void VolumeShaper::replaceWithDetector (float* const* mainChannels, int numMain, bool stereoDetector, int numSamples) noexcept

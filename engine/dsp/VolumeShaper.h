@@ -6,6 +6,7 @@
 #include "engine/handover/LiveCapture.h"
 #include "engine/dsp/LookaheadDelay.h"
 #include "engine/dsp/PatternSwitch.h"
+#include "engine/dsp/ShaperInputs.h"
 #include "engine/dsp/RhythmClock.h"
 #include "engine/dsp/Triggers.h"
 
@@ -18,41 +19,6 @@
 
 namespace velmora
 {
-// One block's settings, read from the parameters once at its start: values in the
-// parameters' own units (choices as their index), which the stages clamp.
-struct ShaperSettings
-{
-    float mix = 1.0f;
-    float depth = 1.0f;
-    float smooth = 0.2f;
-    float rate = 2.0f;
-    float rateMod = 0.0f;
-    float swing = 0.0f;
-    float nudge = 0.0f;
-    float band = 1.0f;
-    bool dynamic = false;
-    float trigger = 0.0f;
-    float lookaheadMs = 0.0f;
-    float sensitivity = 50.0f;      // percent
-    float holdoffMs = 50.0f;
-    float focus = 0.0f;             // DetectorFocus::Band
-    bool listen = false;            // the output is what the detector hears
-    float noteLow = 0.0f;
-    float noteHigh = 127.0f;
-    PatternSettings patterns;       // the patterns, whose tables give the curve
-};
-
-// One block's audio: the main channels, processed in place, and the sidechain's, each up to
-// two (a mono bus has one; a missing sidechain none).
-struct ShaperBuses
-{
-    std::array<float*, 2> main {};
-    int numMain = 0;
-    std::array<const float*, 2> sidechain {};
-    int numSidechain = 0;
-    int numSamples = 0;
-};
-
 // velmora's sound: the rhythm clock, the triggers, the gain stage, the lookahead and the live
 // capture, run over a block of audio from the block's settings, MIDI and transport. Where a
 // sample's gain is computed is BlockGains.cpp. The audio thread calls prepare and process

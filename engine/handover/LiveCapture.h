@@ -29,6 +29,13 @@ struct LiveCapture
     std::atomic<float> detectorThreshold { 0.0f };
     std::atomic<unsigned> triggerCount { 0 };
 
+    // What else the window shows of the last block, whether capturing or not: the host's bar
+    // in quarter notes, whether a sidechain is connected, and the curve table it played (2048
+    // entries; the processor names the first before any block).
+    std::atomic<float> barQuarters { 4.0f };
+    std::atomic<bool> sidechainConnected { false };
+    std::atomic<const float*> activeCurve { nullptr };
+
     void prepare() noexcept;
 
     // Block start (capture on): every peak falls to 1/e over 0.18 s of audio.

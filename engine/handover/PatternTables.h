@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -30,6 +31,9 @@ public:
 
     // The pattern a number names: 0 to 11, clamped.
     static int index (int pattern) noexcept { return std::clamp (pattern, 0, numPatterns - 1); }
+
+    // The pattern the "Pattern" control's value (1 to 12) names.
+    static int named (float patternParameter) noexcept { return index (static_cast<int> (std::lround (patternParameter)) - 1); }
 
     // Audio thread: picks up a pattern's choice and its newest custom curve ("Custom" before
     // any custom curve was set plays the first stock shape, as a single curve always did).

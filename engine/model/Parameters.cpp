@@ -4,6 +4,37 @@
 
 namespace velmora
 {
+namespace
+{
+// Every row in its place, so a parameter's index is its Param.
+bool tableIsInOrder()
+{
+    for (std::size_t i = 0; i < parameterTable.size(); ++i)
+        if (indexOf (parameterTable[i].param) != i)
+            return false;
+    return true;
+}
+
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterInfo& p)
+{
+    const juce::ParameterID id { p.id, p.versionHint };
+    switch (p.kind)
+    {
+        case ParamKind::number:
+            return std::make_unique<juce::AudioParameterFloat> (id, p.name, juce::NormalisableRange<float> { p.minimum, p.maximum, p.step },
+                                                                p.defaultValue);
+        case ParamKind::whole:
+            return std::make_unique<juce::AudioParameterInt> (id, p.name, static_cast<int> (p.minimum), static_cast<int> (p.maximum),
+                                                              static_cast<int> (p.defaultValue));
+        case ParamKind::choice:
+            return std::make_unique<juce::AudioParameterChoice> (id, p.name, p.choices(), static_cast<int> (p.defaultValue));
+        case ParamKind::toggle:
+            return std::make_unique<juce::AudioParameterBool> (id, p.name, p.defaultValue > 0.5f);
+    }
+    return {};
+}
+} // namespace
+
 juce::StringArray rateChoices()    { return { "1/16", "1/8", "1/4", "1/2", "1/1" }; }
 juce::StringArray rateModChoices() { return { "Straight", "Triplet", "Dotted" }; }
 juce::StringArray triggerChoices() { return { "SYNC", "MIDI", "AUDIO" }; }
@@ -28,48 +59,16 @@ juce::StringArray curveChoices()
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
-    using Float  = juce::AudioParameterFloat;
-    using Choice = juce::AudioParameterChoice;
-    using Bool   = juce::AudioParameterBool;
-    using Int    = juce::AudioParameterInt;
-
-    const auto id = [] (const char* name) { return juce::ParameterID { name, parameterVersionHint }; };
-    const auto id2 = [] (const char* name) { return juce::ParameterID { name, detectorParameterVersionHint }; };
-    const juce::NormalisableRange<float> unit { 0.0f, 1.0f };
-
+    jassert (tableIsInOrder());
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (std::make_unique<Float>  (id (ParamID::mix),       "Mix",          unit, 1.0f),
-                std::make_unique<Float>  (id (ParamID::depth),     "Depth",        unit, 1.0f),
-                std::make_unique<Float>  (id (ParamID::smooth),    "Smooth",       unit, 0.2f),
-                std::make_unique<Choice> (id (ParamID::rate),      "Rate",         rateChoices(), 2),
-                std::make_unique<Choice> (id (ParamID::rateMod),   "Rate Mod",     rateModChoices(), 0),
-                std::make_unique<Float>  (id (ParamID::swing),     "Swing",        unit, 0.0f),
-                std::make_unique<Float>  (id (ParamID::nudge),     "Nudge",
-                                          juce::NormalisableRange<float> { -0.5f, 0.5f }, 0.0f),
-                std::make_unique<Choice> (id (ParamID::curve),     "Curve",        curveChoices(), 0),
-                std::make_unique<Float>  (id (ParamID::band),      "Band",         unit, 1.0f),
-                std::make_unique<Bool>   (id (ParamID::dynamic),   "Dynamic Mode", false),
-                std::make_unique<Choice> (id (ParamID::trigger),   "Trigger",      triggerChoices(), 0),
-                std::make_unique<Float>  (id (ParamID::lookahead), "Lookahead",
-                                          juce::NormalisableRange<float> { 0.0f, 12.0f, 0.1f }, 0.0f));
-
-    // A percent and milliseconds, in whole steps. Linear: a skewed range hands the processor
-    // its default as 49.99999 until a host first sets it, and the defaults must be exact.
-    layout.add (std::make_unique<Float>  (id2 (ParamID::sensitivity), "Sensitivity",
-                                          juce::NormalisableRange<float> { 0.0f, 100.0f, 1.0f }, 50.0f),
-                std::make_unique<Float>  (id2 (ParamID::holdoff),     "Hold-off",
-                                          juce::NormalisableRange<float> { 5.0f, 500.0f, 1.0f }, 50.0f),
-                std::make_unique<Choice> (id2 (ParamID::focus),       "Detector Focus", focusChoices(), 0),
-                std::make_unique<Bool>   (id2 (ParamID::listen),      "Listen",         false),
-                std::make_unique<Int>    (id2 (ParamID::noteLow),     "Note Low",       0, 127, 0),
-                std::make_unique<Int>    (id2 (ParamID::noteHigh),    "Note High",      0, 127, 127));
-
-    // The pattern bank: which pattern plays, when a new choice takes over, and the MIDI
-    // octave (C-1 by default: notes 0 to 11) whose notes pick one.
-    layout.add (std::make_unique<Int>    (id2 (ParamID::pattern),       "Pattern",        1, 12, 1),
-                std::make_unique<Choice> (id2 (ParamID::patternSwitch), "Pattern Switch", patternSwitchChoices(), 0),
-                std::make_unique<Choice> (id2 (ParamID::patternOctave), "Pattern Octave", patternOctaveChoices(), 1),
-                std::make_unique<Choice> (id2 (ParamID::patternNotes),  "Pattern Notes",  patternNotesChoices(), 0));
+    for (const auto& p : parameterTable)
+        layout.add (makeParameter (p));
     return layout;
+}
+
+ParameterValues::ParameterValues (juce::AudioProcessorValueTreeState& state)
+{
+    for (const auto& p : parameterTable)
+        raw[indexOf (p.param)] = state.getRawParameterValue (p.id);
 }
 } // namespace velmora

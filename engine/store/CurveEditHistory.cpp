@@ -1,37 +1,9 @@
 #include "engine/store/CurveEditHistory.h"
 
 #include "engine/store/JsonText.h"
-#include "engine/model/Parameters.h"
-#include "plugin/VelmoraAudioProcessor.h"
 
 namespace velmora
 {
-juce::var CurveEditHistory::snapshotOf (VelmoraAudioProcessor& processor, int pattern)
-{
-    const int p = pattern < 0 ? processor.getEditedPattern() : pattern;
-    auto* snapshot = new juce::DynamicObject();
-    snapshot->setProperty ("pattern", p);
-    snapshot->setProperty ("curve", processor.getPatternChoice (p));
-    snapshot->setProperty ("custom", processor.getCustomCurve (p));
-    return snapshot;
-}
-
-void CurveEditHistory::apply (VelmoraAudioProcessor& processor, const juce::var& snapshot)
-{
-    // The step's own pattern, whichever the page shows now.
-    const auto& recorded = snapshot["pattern"];
-    const int pattern = recorded.isInt() ? PatternBank::index (static_cast<int> (recorded)) : processor.getEditedPattern();
-
-    // The curve first, so the choice never turns to "Custom" while the old one still plays.
-    if (const auto& custom = snapshot["custom"]; custom.isObject())
-    {
-        auto* options = new juce::DynamicObject();
-        options->setProperty ("interp", custom["interp"]);
-        processor.setCustomCurve (custom["nodes"], juce::var (options), false, pattern);
-    }
-    processor.setPatternChoice (pattern, static_cast<int> (snapshot["curve"]));
-}
-
 void CurveEditHistory::begin (const juce::var& before)
 {
     pendingBefore = before;

@@ -4,31 +4,20 @@
 
 #include <deque>
 
-class VelmoraAudioProcessor;
-
 namespace velmora
 {
 // The undo and redo steps of the curve's edits in one instance: kept while the instance
 // lives, so they outlast a closed window, and never saved with the project. Message thread
 // only.
 //
-// A snapshot is what an edit can change in one pattern: {"pattern": its index (0 to 11),
-// "curve": its "curve" choice's index, "custom": its custom curve record as the processor
-// reports it, or void when there is none}. A step is the snapshot before an edit and the one
-// after it, and undoing it changes its own pattern, whichever the page shows by then.
+// A step is the snapshot of what an edit can change in one pattern (see
+// PatternControl::snapshot) before the edit and after it; undoing it changes its own pattern,
+// whichever the page shows by then.
 class CurveEditHistory
 {
 public:
     // Steps kept; older ones are dropped.
     static constexpr int capacity = 200;
-
-    // pattern -1: the edited pattern.
-    static juce::var snapshotOf (VelmoraAudioProcessor&, int pattern = -1);
-
-    // Makes the snapshot's pattern play it: its custom record, when it has one, becomes the
-    // pattern's custom curve, then the pattern's choice moves to the snapshot's (as one host
-    // gesture when the host's "curve" control shows that pattern).
-    static void apply (VelmoraAudioProcessor&, const juce::var& snapshot);
 
     // The snapshot before an edit; a second begin without an end replaces it.
     void begin (const juce::var& before);

@@ -30,6 +30,22 @@ struct CurveRecord
     // Room for maxNodes nodes written out at full precision, with some spacing.
     static constexpr int maxTextLength = 1 << 18;
 
+    // The one reader of node lists, in either of two ways; both order the nodes by x, nodes of
+    // equal x as the list gives them.
+    //  - strictly, for text from outside: each element [x, y] or {"x": x, "y": y} of finite
+    //    numbers, clamped to [0, 1]; nothing when any element is not, or for fewer than 2 or
+    //    more than maxNodes;
+    //  - leniently, as any caller's node list plays (the page's, a state's, a program's): every
+    //    element a node, the first two entries of an array or an object's "x" and "y", each as
+    //    the number it converts to in single precision, 0 when that is not finite, clamped to
+    //    [0, 1]; a missing coordinate is 0, and so is anything else.
+    enum class Reading
+    {
+        strict,
+        lenient,
+    };
+    static std::optional<std::vector<Node>> readNodes (const juce::var& list, Reading reading);
+
     // The record value holds: an object whose "nodes" is an array of 2 to maxNodes nodes, each
     // [x, y] or {"x": x, "y": y} of finite numbers, and whose "interp", when present, is
     // "smooth" or "step". Nothing for anything else.

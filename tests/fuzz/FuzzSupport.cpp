@@ -173,8 +173,8 @@ PlayingRig::PlayingRig() : buffer (2, blockSize)
     processor.setPlayHead (&transport);
     processor.prepareToPlay (sampleRate, blockSize);
     // "Custom" is the last choice.
-    processor.getParameterState().getParameter (ParamID::curve)->setValueNotifyingHost (1.0f);
-    if (processor.getParameterState().getRawParameterValue (ParamID::curve)->load()
+    processor.getParameterState().getParameter (idOf (Param::curve))->setValueNotifyingHost (1.0f);
+    if (processor.getParameterState().getRawParameterValue (idOf (Param::curve))->load()
         != static_cast<float> (processor.getNumStockTables()))
         fail ("the curve parameter did not switch to Custom");
 }

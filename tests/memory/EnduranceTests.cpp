@@ -141,10 +141,12 @@ TEST (Endurance, AnHourOfAutomatedAudioDoesNotGrow)
         harness->transport.playing = true;
         // The window is open: the audio thread records the live picture.
         harness->processor.getShaper().getLiveCapture().captureEnabled = true;
-        using namespace velmora::ParamID;
-        const std::array<const char*, 12> ids { mix, depth, smooth, swing, nudge, band, lookahead, rate, rateMod, curve, dynamic, trigger };
+        using velmora::Param;
+        const std::array<Param, 12> ids { Param::mix, Param::depth, Param::smooth, Param::swing, Param::nudge, Param::band,
+                                          Param::lookahead, Param::rate, Param::rateMod, Param::curve, Param::dynamic,
+                                          Param::trigger };
         for (size_t i = 0; i < ids.size(); ++i)
-            parameters[i] = harness->processor.getParameterState().getParameter (ids[i]);
+            parameters[i] = harness->processor.getParameterState().getParameter (velmora::idOf (ids[i]));
         messageWork = std::make_unique<MessageThreadWork> (harness->processor);
     });
     for (auto* parameter : parameters)

@@ -23,7 +23,7 @@ FORBIDDEN = [
 ]
 
 # Only in a function named prepare...
-ALLOCATING = (r"\bnew\b|\bdelete\b|\bmake_(unique|shared)\b|\b(malloc|calloc|realloc|free)\s*\("
+ALLOCATING = (r"\bnew\b|(?<!=)(?<!= )\bdelete\b|\bmake_(unique|shared)\b|\b(malloc|calloc|realloc|free)\s*\("
               r"|\.\s*(resize|reserve|push_back|emplace_back|emplace|insert|assign|setSize|ensureStorageAllocated)\s*\(")
 
 CONTROL = {"if", "for", "while", "switch", "catch", "do", "else", "try"}
@@ -114,6 +114,8 @@ SELF_TEST = [
     ("grown in process", "void process (int n) { if (n > 4) v.resize (n); }", ["a heap allocation outside prepare"]),
     ("a lambda in process", "void process() { auto f = [this] { v.push_back (1); }; f(); }", ["a heap allocation outside prepare"]),
     ("new in a constructor", "Stage::Stage() : p (new int) {}", ["a heap allocation outside prepare"]),
+    ("a deleted copy", "struct S { S (const S&) = delete; S& operator= (const S&)= delete; };", []),
+    ("a delete", "void process() { delete p; }", ["a heap allocation outside prepare"]),
     ("a string", "void f() { juce::String s; }", ["a string"]),
     ("a lock", "void f() { const juce::ScopedLock held (lock); }", ["a lock"]),
     ("a std::mutex", "std::mutex m;", ["a lock"]),

@@ -4,6 +4,7 @@
 // layouts, parameters in their own units, and block-wise rendering that keeps what the
 // engine publishes after every block. Signals are functions of the absolute sample index,
 // so a render gives the same input whatever its block sizes.
+#include "engine/dsp/VolumeShaper.h"
 #include "plugin/VelmoraAudioProcessor.h"
 
 #include <algorithm>

@@ -77,8 +77,11 @@ void setParameter (VelmoraAudioProcessor& processor, const char* id, float norma
     processor.getParameterState().getParameter (id)->setValueNotifyingHost (normalised);
 }
 
-using namespace velmora::ParamID;
-const char* const parameterIds[] { mix, depth, smooth, rate, curve, band, dynamic, trigger, lookahead, rateMod, swing, nudge };
+using velmora::Param;
+using velmora::idOf;
+const char* const parameterIds[] { idOf (Param::mix), idOf (Param::depth), idOf (Param::smooth), idOf (Param::rate),
+                                   idOf (Param::curve), idOf (Param::band), idOf (Param::dynamic), idOf (Param::trigger),
+                                   idOf (Param::lookahead), idOf (Param::rateMod), idOf (Param::swing), idOf (Param::nudge) };
 } // namespace
 
 // Hosts save from threads of their own, sometimes while the user draws on the page. Every
@@ -228,7 +231,7 @@ TEST (CrossThread, RestoreOnAHostThreadWhileThePageEdits)
 TEST (CrossThread, PageEditsAPatternWhileNotesSwitchPatterns)
 {
     ProcessorHarness h;
-    setParameter (h.processor, velmora::ParamID::patternSwitch, 1.0f); // Now
+    setParameter (h.processor, velmora::idOf (velmora::Param::patternSwitch), 1.0f); // Now
     h.prepare();
     h.transport.playing = true;
     constexpr int edited = 2;

@@ -258,8 +258,8 @@ TEST (Patterns, ProjectFromBeforeTheBankPlaysAsBefore)
     before.set ("curve", 6.0f);
     auto xml = xmlOf (saveState (before.processor));
     xml->deleteAllChildElementsWithTagName ("PATTERNS");
-    for (const auto* id : velmora::patternParameterIds)
-        xml->removeChildElement (xml->getChildByAttribute ("id", id), true);
+    for (const auto param : velmora::patternParameters)
+        xml->removeChildElement (xml->getChildByAttribute ("id", velmora::idOf (param)), true);
     const auto old = blobOf (*xml);
 
     ProcessorHarness opened;

@@ -1,5 +1,6 @@
 // Where in the cycle each sample lies: the host-locked SYNC phase with swing and nudge, and
 // the one-shot of the triggered modes.
+#include "engine/dsp/VolumeShaper.h"
 #include "plugin/VelmoraAudioProcessor.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "standalone/MidiClockFollower.h"
 #include "standalone/StandaloneTransport.h"
 #include "standalone/TapTempo.h"
+#include "engine/dsp/VolumeShaper.h"
 #include "plugin/VelmoraAudioProcessor.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 // stop, tempo and metre reach the processor's clock, and the settings survive a restart.
 #include "WindowTestApp.h"
 
+#include "engine/dsp/VolumeShaper.h"
 #include "standalone/StandaloneWindow.h"
 #include "plugin/VelmoraAudioProcessor.h"
 
