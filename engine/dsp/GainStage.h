@@ -73,7 +73,8 @@ struct GainStage
 
     // Per sample: how much deeper (or shallower) to duck, from the detector level against
     // its own recent average: 1 + 0.55 tanh(20 log10(r) / 9) for the ratio r of the fast to
-    // the slow envelope, within [0.35, 1.3], so 9 dB above the average gives 1 + 0.55 tanh(1).
+    // the slow envelope, within [0.35, 1.3]: the ceiling takes over from about 5.5 dB above
+    // the average (9 dB would give 1 + 0.55 tanh(1), about 1.42).
     // A log and a tanh per sample would cost more than everything else together, so the
     // curve is read from a table over sqrt(r), where it is smooth enough for linear
     // interpolation to stay within float rounding of the formula. It reaches 1.3 at

@@ -9,7 +9,7 @@ namespace velmora
 struct Triggers
 {
     int triggerMode = 0;          // 0 SYNC, 1 MIDI, 2 AUDIO
-    float velocityFactor = 1.0f;  // depth factor of the last note-on, [0.35, 1.3]
+    float velocityFactor = 1.0f;  // depth factor of the last note-on: about 0.457 at velocity 1, 1.3 from 120
     float transientPeak = 0.0f;
     float transientAverage = 0.0f;
     int transientHold = 0;        // samples until the detector re-arms
@@ -76,7 +76,8 @@ struct Triggers
         return g != 0;
     }
 
-    // A note-on's velocity (1..127) as a depth factor.
+    // A note-on's velocity (1..127) as a depth factor, 0.9 v / 127 + 0.45, at most 1.3 (the
+    // lower bound, 0.35, is never reached by a note-on).
     void takeVelocity (int velocity) noexcept
     {
         velocityFactor = std::clamp (0.9f * static_cast<float> (velocity) / 127.0f + 0.45f, 0.35f, 1.3f);

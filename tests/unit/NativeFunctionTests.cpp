@@ -470,3 +470,67 @@ TEST_F (NativeFunctionCalls, ShapeFilesWithoutAWindowAnswerAtOnce)
     EXPECT_EQ (json (call ("exportShapes")), noShape);
 }
 } // namespace
+
+// A node list of more than sixteen nodes with several at the same x (a drawn jump): every way a
+// curve arrives keeps such nodes in the order the list gives them, so each plays exactly the
+// curve built from the list in that order.
+TEST_F (CurveHistoryCalls, EveryPathPlaysNodesOfEqualXInTheirListsOrder)
+{
+    Arguments nodes;
+    std::vector<velmora::CurveNode> inOrder;
+    for (int i = 0; i < 24; ++i)
+    {
+        // Pairs at the same x, the first high, the second low, listed from right to left.
+        const double x = 1.0 - static_cast<double> (i / 2) / 11.0;
+        const double y = i % 2 == 0 ? 0.9 - 0.02 * i : 0.1 + 0.01 * i;
+        nodes.add (pair (x, y));
+        inOrder.push_back ({ static_cast<float> (x), static_cast<float> (y) });
+    }
+    std::stable_sort (inOrder.begin(), inOrder.end(), [] (const auto& a, const auto& b) { return a.x < b.x; });
+    velmora::CurveTable expected {};
+    velmora::CurveLibrary::buildSmooth (inOrder, expected);
+    const std::vector<float> expectedTable (expected.begin(), expected.end());
+    const auto record = object ({ { "nodes", nodes }, { "interp", "smooth" } });
+
+    const auto reset = [&]
+    {
+        call ("setCustomCurve", { Arguments { pair (0.0, 0.5), pair (1.0, 0.5) }, object ({}) });
+        chooseCurve (6);
+        ASSERT_NE (played().table, expectedTable);
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> arrive;
+    };
+    const Case cases[] {
+        { "the page's call", [&] { call ("setCustomCurve", { nodes, object ({ { "interp", "smooth" } }) }); } },
+        { "a paste", [&] { ASSERT_TRUE (static_cast<bool> (call ("pasteCurve", { juce::JSON::toString (record) })["ok"])); } },
+        { "a restored state", [&]
+          {
+              VelmoraAudioProcessor saved;
+              saved.setCustomCurve (nodes, record);
+              saved.setPatternChoice (0, saved.getNumStockTables());
+              juce::MemoryBlock blob;
+              saved.getStateInformation (blob);
+              processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+          } },
+        { "an undo back to it", [&]
+          {
+              call ("setCustomCurve", { nodes, object ({}) });
+              call ("beginCurveEdit");
+              call ("setCustomCurve", { Arguments { pair (0.0, 0.2), pair (1.0, 0.2) }, object ({}) });
+              call ("endCurveEdit");
+              call ("undoCurveEdit");
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        reset();
+        c.arrive();
+        const auto now = played();
+        EXPECT_EQ (now.choice, 6.0f);
+        EXPECT_EQ (now.table, expectedTable);
+    }
+}
