@@ -1,6 +1,6 @@
-// A VST3 plug-in that does nothing, with velmora's buses (stereo in and out, an optional
-// stereo sidechain, MIDI in) and twelve parameters: hosted beside velmora, it measures what
-// JUCE's VST3 wrapper and the host's side of it cost on their own.
+// A plug-in that does nothing, with velmora's buses (stereo in and out, an optional stereo
+// sidechain, MIDI in) and twelve parameters, built as a VST3 and an LV2: hosted beside velmora,
+// it measures what JUCE's wrapper of each format and the host's side of it cost on their own.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace

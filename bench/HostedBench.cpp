@@ -3,8 +3,9 @@
 //   vst3/  velmora's VST3 in each setting, and a do-nothing VST3 with the same buses and twelve
 //          parameters, whose figure is the wrapper's own cost; and the compressor ducker,
 //          in-process, as their reference;
-//   lv2/   velmora's LV2 next to two LV2 peers from Debian: LSP's stereo sidechain compressor,
-//          keyed by the same sidechain, and Calf's Pulsator, a tempo-synced amplitude modulator.
+//   lv2/   velmora's LV2 and the do-nothing plug-in's, next to two LV2 peers from Debian: LSP's
+//          stereo sidechain compressor, keyed by the same sidechain, and Calf's Pulsator, a
+//          tempo-synced amplitude modulator.
 // Before a row is timed, a fresh instance of its plug-in is checked for doing its job (velmora
 // and the Pulsator move the level, the compressor ducks on the sidechain's bursts), so that no
 // figure comes from a plug-in left idle by its host; the check's figures go with the row.
@@ -293,6 +294,8 @@ std::vector<Hosted> rows()
     const auto& defaults = settings[0];
     auto audio = defaults;
     audio.audioTrigger = true;
+    list.push_back ({ "lv2/do_nothing", "do-nothing plug-in", Format::lv2, VELMORA_DO_NOTHING_LV2_BUNDLE });
+    list.push_back ({ "lv2/do_nothing_sidechain", "do-nothing plug-in + sidechain", Format::lv2, VELMORA_DO_NOTHING_LV2_BUNDLE, true });
     list.push_back ({ "lv2/velmora_defaults", "velmora, defaults", Format::lv2, VELMORA_LV2_BUNDLE, false, velmoraParameters (defaults),
                       modulates });
     list.push_back ({ "lv2/velmora_audio_sidechain", "velmora, AUDIO trigger + sidechain", Format::lv2, VELMORA_LV2_BUNDLE, true,

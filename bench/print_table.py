@@ -203,6 +203,32 @@ def through_lv2(fig):
     return out
 
 
+# velmora's LV2 rows, the VST3 row of the same setting, and whether the sidechain bus is on.
+FORMAT_PAIRS = (("velmora_defaults", "defaults", False), ("velmora_audio_sidechain", "audio_sidechain", True))
+
+
+def lv2_against_vst3(fig):
+    """velmora's own cost through each wrapper: each hosted figure less its format's do-nothing
+    plug-in with the same buses, and the LV2's over the VST3's."""
+    out = ["velmora's LV2 against its VST3 (velmora_host_bench), each less its format's do-nothing plug-in with",
+           "the same buses enabled; × VST3: the LV2's net figure over the VST3's"]
+    labels = dict(fig.rows("lv2"))
+    rows = []
+    for lv2_row, vst3_row, side in FORMAT_PAIRS:
+        wrapper = "do_nothing_sidechain" if side else "do_nothing"
+        cells = [labels.get(lv2_row, lv2_row).removeprefix("velmora, ")]
+        for b in BLOCKS:
+            net = {}
+            for section, row in (("lv2", lv2_row), ("vst3", vst3_row)):
+                v, w = fig.get(section, row, b), fig.get(section, wrapper, b)
+                net[section] = None if v is None or w is None else v - w
+            cells += [number(net["lv2"]), number(net["vst3"]), number(ratio(net["lv2"], net["vst3"]))]
+        if any(c != "—" for c in cells[1:]):
+            rows.append(cells)
+    headers = [["setting", "512: LV2 net", "VST3 net", "× VST3", "32: LV2 net", "VST3 net", "× VST3"]]
+    return out + table(headers, rows) if rows else []
+
+
 def render(path, seconds):
     times = {}
     with open(path) as f:
@@ -251,6 +277,9 @@ def main():
     for name, section in (("in_process", in_process), ("vst3", through_vst3), ("lv2", through_lv2)):
         if fig.rows(name):  # a filter may leave a section empty
             lines += section(fig) + [""]
+    against = lv2_against_vst3(fig) if fig.rows("lv2") and fig.rows("vst3") else []
+    if against:
+        lines += against + [""]
     if args.render:
         lines += render(args.render, args.render_seconds) + [""]
     lines += others(fig)

@@ -4,8 +4,9 @@
 #   - processBlock per stereo frame at 48 kHz in 512- and 32-frame blocks, called in-process,
 #     next to a plain vector multiply and a compressor-based ducker;
 #   - the built VST3 through JUCE's VST3 hosting, next to a do-nothing VST3 (the wrapper's cost);
-#   - the built LV2 through JUCE's LV2 hosting, next to LSP's sidechain compressor and Calf's
-#     Pulsator (Debian's lsp-plugins-lv2 and calf-plugins);
+#   - the built LV2 through JUCE's LV2 hosting, next to a do-nothing LV2, LSP's sidechain
+#     compressor and Calf's Pulsator (Debian's lsp-plugins-lv2 and calf-plugins), and velmora's
+#     cost through each format less its do-nothing plug-in's;
 #   - velmora-render over a 3-minute file, against sox applying a gain.
 # About two and a half minutes on a 2-core machine once built, and two more for every further run.
 #
