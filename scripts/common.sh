@@ -10,6 +10,9 @@ export CCACHE_NOHASHDIR=1
 # A source the cache has not seen is compiled once, not preprocessed first as well: ccache reads
 # the compiler's own list of included files instead (up to a fifth of a source's time).
 export CCACHE_DEPEND=1
+# Sources built with a precompiled header (the framework's headers, cmake/Precompiled.cmake)
+# are cached too: its time macros and build time do not make a source's result differ.
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 configure() {
     cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >"$build_dir/configure.log" 2>&1 \

@@ -6,15 +6,6 @@ namespace velmora
 {
 namespace
 {
-// Every row in its place, so a parameter's index is its Param.
-bool tableIsInOrder()
-{
-    for (std::size_t i = 0; i < parameterTable.size(); ++i)
-        if (indexOf (parameterTable[i].param) != i)
-            return false;
-    return true;
-}
-
 std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterInfo& p)
 {
     const juce::ParameterID id { p.id, p.versionHint };
@@ -59,7 +50,6 @@ juce::StringArray curveChoices()
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
-    jassert (tableIsInOrder());
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     for (const auto& p : parameterTable)
         layout.add (makeParameter (p));

@@ -56,6 +56,13 @@ juce::RangedAudioParameter& parameterAt (VelmoraAudioProcessor& p, int index)
 }
 } // namespace
 
+// Each row of velmora's table sits at its own Param's index, so a Param names its row.
+TEST (Parameters, EveryRowIsAtItsParamsIndex)
+{
+    for (size_t i = 0; i < velmora::parameterTable.size(); ++i)
+        EXPECT_EQ (velmora::indexOf (velmora::parameterTable[i].param), i) << velmora::parameterTable[i].id;
+}
+
 TEST (Parameters, HostSeesTheTableInOrder)
 {
     VelmoraAudioProcessor processor;
