@@ -4,11 +4,13 @@
 #include "engine/store/CurveEditHistory.h"
 #include "engine/model/CurveLibrary.h"
 #include "plugin/VelmoraAudioProcessor.h"
+#include "tests/support/Values.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+using velmora::test::json;
 using velmora::CurveEditHistory;
 
 // A snapshot that differs from every other by n.
@@ -21,7 +23,6 @@ juce::var snapshot (int n)
     return s;
 }
 
-juce::String json (const juce::var& v) { return juce::JSON::toString (v, true); }
 
 TEST (CurveEditHistory, EditsUndoAndRedoInOrder)
 {

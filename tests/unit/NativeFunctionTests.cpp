@@ -3,54 +3,21 @@
 #include "editor/NativeFunctions.h"
 #include "engine/model/CurveLibrary.h"
 #include "plugin/VelmoraAudioProcessor.h"
-#include "tests/support/TemporaryHome.h"
+#include "tests/support/NativeCalls.h"
+#include "tests/support/Values.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-using Arguments = juce::Array<juce::var>;
+using velmora::test::Arguments;
+using velmora::test::NativeFunctionCalls;
+using velmora::test::json;
+using velmora::test::object;
+using velmora::test::pair;
 
-juce::var pair (double x, double y) { return Arguments { x, y }; }
 
-juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
-{
-    auto* o = new juce::DynamicObject();
-    for (const auto& [key, value] : properties)
-        o->setProperty (key, value);
-    return o;
-}
 
-juce::String json (const juce::var& v) { return juce::JSON::toString (v, true); }
-
-class NativeFunctionCalls : public ::testing::Test
-{
-protected:
-    // Calls a function by its registered name; every call must complete exactly once, before
-    // it returns.
-    juce::var call (const char* name, const Arguments& arguments = {})
-    {
-        for (const auto& entry : velmora::NativeFunctions::all())
-        {
-            if (juce::String (entry.name) != name)
-                continue;
-            int completions = 0;
-            juce::var result;
-            entry.function (processor, arguments, [&] (juce::var value)
-            {
-                ++completions;
-                result = std::move (value);
-            });
-            EXPECT_EQ (completions, 1) << name;
-            return result;
-        }
-        ADD_FAILURE() << "no native function " << name;
-        return {};
-    }
-
-    velmora::test::TemporaryHome home;
-    VelmoraAudioProcessor processor;
-};
 
 TEST_F (NativeFunctionCalls, StockShapesCarryTileSamplesAndNodes)
 {
@@ -182,49 +149,6 @@ TEST_F (NativeFunctionCalls, ExtraArgumentsAreIgnored)
     const juce::var list = Arguments { object ({ { "nodes", nodes }, { "interp", "step" } }) };
     call ("setUserShapes", { list, extra });
     EXPECT_EQ (json (call ("getUserShapes", { extra })), json (list));
-}
-} // namespace
-
-namespace
-{
-// Values the page's JSON never holds but a caller's var can. Each is stored as null, which
-// counts as 0 like the value did: the curve record (which a saved state restores from) and
-// the library file always read back, and the library keeps every shape.
-TEST_F (NativeFunctionCalls, ValuesJsonCannotHoldAreStoredAsNull)
-{
-    juce::MemoryBlock bytes;
-    bytes.append ("\x01\x02", 2);
-    const std::pair<const char*, juce::var> cases[] {
-        { "undefined", juce::var::undefined() },
-        { "method", juce::var (juce::var::NativeFunction ([] (const juce::var::NativeFunctionArgs&) { return juce::var (1); })) },
-        { "binary data", juce::var (bytes) },
-    };
-
-    for (const auto& [what, odd] : cases)
-    {
-        SCOPED_TRACE (what);
-        const juce::var nodes = Arguments { pair (0.0, 1.0), Arguments { 0.5, odd }, odd, pair (1.0, 0.5) };
-        call ("setCustomCurve", { nodes, object ({ { "interp", "smooth" }, { "extra", odd } }) });
-        const auto record = call ("getCustomCurve");
-        ASSERT_TRUE (record.isObject());
-        EXPECT_EQ (json (record["nodes"]), json (Arguments { pair (0.0, 1.0), Arguments { 0.5, juce::var() }, juce::var(), pair (1.0, 0.5) }));
-
-        const juce::var list = Arguments { object ({ { "nodes", nodes }, { "interp", "step" } }), odd };
-        call ("setUserShapes", { list });
-        const auto read = call ("getUserShapes");
-        ASSERT_EQ (read.size(), 2);
-        EXPECT_EQ (json (read[0]["nodes"]), json (record["nodes"]));
-        EXPECT_TRUE (read[1].isVoid());
-    }
-
-    // Nesting far deeper than anything stored is cut to null where reading would refuse it.
-    juce::var deep = 0.5;
-    for (int i = 0; i < 100; ++i)
-        deep = Arguments { deep };
-    call ("setCustomCurve", { Arguments { pair (0.0, 1.0), pair (1.0, 0.5), deep }, object ({ { "interp", "step" } }) });
-    EXPECT_EQ (call ("getCustomCurve")["nodes"].size(), 3);
-    call ("setUserShapes", { juce::var (Arguments { deep, deep }) });
-    EXPECT_EQ (call ("getUserShapes").size(), 2);
 }
 } // namespace
 

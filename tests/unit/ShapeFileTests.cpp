@@ -1,14 +1,15 @@
 // Shape files as a user exports and imports them: exactly a list of velmora's shapes (or one
 // shape) is read, anything else refused whole; what is written reads back.
 #include "engine/store/ShapeFile.h"
+#include "tests/support/Values.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+using velmora::test::json;
 namespace ShapeFile = velmora::ShapeFile;
 
-juce::String json (const juce::var& v) { return juce::JSON::toString (v, true); }
 
 juce::MemoryBlock bytesOf (const juce::String& text)
 {

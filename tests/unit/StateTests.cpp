@@ -1,18 +1,13 @@
 // The state blob a host keeps in its project: every parameter and the custom curve, and
 // nothing lost or changed by a blob that is damaged.
 #include "plugin/VelmoraAudioProcessor.h"
+#include "tests/support/Values.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-juce::MemoryBlock saveState (VelmoraAudioProcessor& p)
-{
-    juce::MemoryBlock blob;
-    p.getStateInformation (blob);
-    return blob;
-}
-
+using velmora::test::saveState;
 void restore (VelmoraAudioProcessor& p, const juce::MemoryBlock& blob)
 {
     p.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));

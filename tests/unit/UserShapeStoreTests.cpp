@@ -4,6 +4,7 @@
 #include "engine/store/UserShapeStore.h"
 #include "plugin/VelmoraAudioProcessor.h"
 #include "tests/support/TemporaryHome.h"
+#include "tests/support/Values.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 
 namespace
 {
+using velmora::test::json;
 class UserShapes : public ::testing::Test
 {
 protected:
@@ -41,7 +43,6 @@ protected:
     velmora::test::TemporaryHome home;
 };
 
-juce::String json (const juce::var& v) { return juce::JSON::toString (v, true); }
 } // namespace
 
 TEST_F (UserShapes, FirstWriteCreatesTheFolderAndFile)
