@@ -169,8 +169,8 @@ void writeSeeds (const juce::File& dir)
     write ("detector.bin", withDetector);
 
     auto twelve = juce::AudioProcessor::getXmlFromBinary (withDetector.getData(), static_cast<int> (withDetector.getSize()));
-    for (const auto* id : velmora::detectorParameterIds)
-        if (auto* element = twelve->getChildByAttribute ("id", id))
+    for (const auto param : velmora::detectorParameters)
+        if (auto* element = twelve->getChildByAttribute ("id", velmora::idOf (param)))
             twelve->removeChildElement (element, true);
     juce::MemoryBlock beforeDetector;
     juce::AudioProcessor::copyXmlToBinary (*twelve, beforeDetector);
