@@ -1,0 +1,108 @@
+// The gestures on the display: dragging a node's handle, painting a gate with Shift, and
+// double-clicks that add or remove nodes or leave the gate. A drag or a paint stroke is one
+// edit, from press to release.
+import { capture } from "./dom.js";
+import { enterGateGrid, paintTower } from "./gate.js";
+import { curvePointAt } from "./geometry.js";
+
+// Neighbouring nodes of the smooth curve stay at least this far apart.
+const MIN_GAP = 0.02;
+
+const handleAt = (e) => e.target.closest?.(".node") ?? null;
+
+// A double-click lands on the drawing (the pointer is captured there and the handles may
+// have been rebuilt in between), so the handle is found by position.
+const handleUnder = (e) => document.elementFromPoint(e.clientX, e.clientY)?.closest?.(".node") ?? null;
+
+export function bindCurveEditor({ editing, view, edits, history, snapping }) {
+  const svg = document.querySelector(".display svg");
+  if (!svg) return;
+  const toCurve = (e) => curvePointAt(e.clientX, e.clientY, svg.getBoundingClientRect());
+
+  function paintGateAt(p) {
+    paintTower(editing, p);
+    edits.pushCustom();
+    view.drawStep();
+    view.drawHandles();
+  }
+
+  function onDisplayDown(e) {
+    if (e.shiftKey) {
+      // Painting takes precedence over a handle under the pointer.
+      history.beginEdit();
+      editing.setPainting(true);
+      enterGateGrid(editing);
+      edits.chooseCustom();
+      paintGateAt(toCurve(e));
+    } else {
+      const handle = handleAt(e);
+      if (!handle) return;
+      history.beginEdit();
+      editing.setDrag({ idx: Number(handle.dataset.node) });
+      edits.toCustom();
+    }
+    capture(svg, e);
+    e.preventDefault();
+  }
+
+  function onDisplayMove(e) {
+    if (editing.painting) {
+      paintGateAt(toCurve(e));
+      return;
+    }
+    const drag = editing.drag;
+    const nodes = editing.nodes;
+    const node = drag && nodes[drag.idx];
+    if (!node) return;
+    const p = editing.isStep() ? toCurve(e) : snapping.snapped(toCurve(e), e);
+    node.y = p.y;
+    if (editing.isStep()) {
+      edits.pushCustom();
+      view.drawStep();
+      view.drawHandles();
+      return;
+    }
+    // The ends may reach 0 and 1.
+    const i = drag.idx;
+    const lo = i > 0 ? nodes[i - 1].x + MIN_GAP : 0;
+    const hi = i < nodes.length - 1 ? nodes[i + 1].x - MIN_GAP : 1;
+    node.x = Math.max(lo, Math.min(hi, p.x));
+    edits.pushCustom();
+    if (editing.elsewhere()) view.drawSmooth();
+    view.drawHandles();
+  }
+
+  function onDisplayUp() {
+    if (editing.busy) history.endEdit();
+    editing.setDrag(null);
+    editing.setPainting(false);
+  }
+
+  // Smooth mode: a double-click on an inner handle removes it, elsewhere adds a node.
+  function editNodes(e) {
+    const nodes = editing.nodes;
+    const handle = handleUnder(e);
+    if (handle) {
+      const i = Number(handle.dataset.node);
+      if (nodes.length <= 2 || i <= 0 || i >= nodes.length - 1) return;
+      history.beginEdit();
+      nodes.splice(i, 1);
+    } else {
+      const p = snapping.snapped(toCurve(e), e);
+      // A snapped node never lands on one that is there already.
+      if (snapping.active(e) && nodes.some((n) => Math.abs(n.x - p.x) < MIN_GAP)) return;
+      history.beginEdit();
+      const at = nodes.findIndex((n) => n.x >= p.x);
+      nodes.splice(at < 0 ? nodes.length : at, 0, p);
+    }
+    edits.toCustom();
+    history.endEdit();
+    view.redraw();
+  }
+
+  svg.addEventListener("pointerdown", onDisplayDown);
+  svg.addEventListener("pointermove", onDisplayMove);
+  svg.addEventListener("pointerup", onDisplayUp);
+  svg.addEventListener("pointercancel", onDisplayUp);
+  svg.addEventListener("dblclick", (e) => (editing.isStep() ? edits.leaveGate() : editNodes(e)));
+}

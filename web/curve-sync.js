@@ -1,0 +1,57 @@
+// How the editor's curve follows the plug-in: the curve control's reports, rate changes, the
+// custom curve changed elsewhere, and what the plug-in holds when the page opens.
+import { callNative } from "./native.js";
+
+// `paint` repaints the shape tiles; `refreshOpened` asks for the opened pattern's record again.
+// Returns loadCustom and loadShapes, which ask for the stored custom curve and the stock shapes.
+export function bindCurveSync({ editing, edits, view, paint, refreshOpened }) {
+  // Registered after the tile painter, so the tiles repaint first on a curve change. While a
+  // pattern is open, the control speaks of the pattern that plays (or moves a program or the
+  // page made): the opened pattern's own record is asked for again.
+  const onCurveReport = () => (editing.opened !== null ? refreshOpened() : edits.showChoice());
+  editing.curve.valueChangedEvent.addListener(onCurveReport);
+  editing.curve.propertiesChangedEvent.addListener(onCurveReport);
+
+  editing.rate.valueChangedEvent.addListener(() => edits.regrid());
+
+  // Every change of the custom curve that the page did not make (a program, a restored state)
+  // arrives as it happens: shown at once while the custom choice is current, else kept for
+  // when it comes (a program sends its gate before it selects the custom choice).
+  window.__JUCE__.backend.addEventListener("customCurve", (record) => {
+    editing.heardNews();
+    // A gesture in progress keeps its nodes; its own result is what the processor holds next.
+    if (!Array.isArray(record?.nodes) || editing.busy) return;
+    if (editing.opened !== null) {
+      refreshOpened();
+      return;
+    }
+    if (!editing.isCustom()) {
+      editing.setPending(record);
+      return;
+    }
+    editing.adopt(record);
+    view.redraw();
+  });
+
+  return {
+    // The stored custom curve is taken only while the custom choice is current.
+    loadCustom() {
+      callNative("getCustomCurve")
+        .then((record) => {
+          if (editing.isCustom()) editing.adopt(record);
+          view.redraw();
+        })
+        .catch(() => {});
+    },
+    loadShapes() {
+      callNative("getShapes")
+        .then((shapes) => {
+          if (!Array.isArray(shapes)) return;
+          editing.setShapes(shapes);
+          paint();
+          edits.showChoice();
+        })
+        .catch(() => {});
+    },
+  };
+}

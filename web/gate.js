@@ -1,0 +1,49 @@
+// The step gate's grid: one bar cut into towers one rate step wide.
+import { stepValAt } from "./curve-math.js";
+
+// Quarter notes per cycle of the rate choices "1/16" .. "1/1"; the modifier is not part of
+// the gate's grid.
+const RATE_QUARTERS = [0.25, 0.5, 1, 2, 4];
+// The bar, in quarter notes, until the host tells its own.
+export const GATE_BAR_QUARTERS = 4;
+
+// The towers' count and width for the rate chosen and the host's bar.
+export function gateGrid(editing) {
+  const q = RATE_QUARTERS[editing.rate.getChoiceIndex()] ?? 1;
+  const n = Math.max(1, Math.round(editing.barQuarters / q));
+  return { n, w: 1 / n };
+}
+
+const towers = (n, w, level) => Array.from({ length: n }, (_, k) => ({ x: k * w, y: level(k) }));
+
+// Keeps a drawn gate that still fits the grid; anything else starts as an all-open grid.
+export function enterGateGrid(editing) {
+  const { n, w } = gateGrid(editing);
+  if (editing.isStep() && editing.nodes.length === n) return;
+  editing.setNodes(towers(n, w, () => 1));
+  editing.setInterp("step");
+}
+
+// The tower under a curve point takes the point's level.
+export function paintTower(editing, p) {
+  const { n, w } = gateGrid(editing);
+  const idx = Math.min(n - 1, Math.max(0, Math.floor(p.x / w)));
+  const tower = editing.nodes[idx];
+  if (tower) {
+    tower.x = idx * w;
+    tower.y = p.y;
+  }
+}
+
+// Closed on the beat, then alternating open and closed.
+export function starterGate(editing) {
+  const { n, w } = gateGrid(editing);
+  return towers(n, w, (k) => (k % 2 === 0 ? 0 : 1));
+}
+
+// Each new tower takes the drawn gate's level at its own centre: refining keeps the pattern.
+export function regridGate(editing) {
+  const { n, w } = gateGrid(editing);
+  const old = editing.drawnGate ?? editing.nodes;
+  editing.setNodes(towers(n, w, (k) => stepValAt(old, (k + 0.5) * w)));
+}
