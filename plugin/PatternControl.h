@@ -46,6 +46,10 @@ public:
     int getChoice (int pattern) const noexcept { return bank.getChoice (pattern); }
     void setChoice (int pattern, int choice);
 
+    // A restored state's choice for a pattern, as its record holds it: the host's control is
+    // the restored parameter's already, so it is not moved.
+    void restoreChoice (int pattern, int choice) noexcept { bank.setChoice (pattern, choice); }
+
     // Chooses a pattern as the "Pattern" control does (one gesture), also when the control
     // already names it (MIDI may have chosen another since); it takes over at the switch point.
     void selectPattern (int pattern);

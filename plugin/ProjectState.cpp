@@ -37,7 +37,7 @@ void restorePatterns (const juce::ValueTree& restored, juce::AudioProcessorValue
             patterns.setCustomCurve (record.custom["nodes"], record.custom, false, p);
         else
             patterns.forgetRecord (p);
-        patterns.setChoice (p, record.curve);
+        patterns.restoreChoice (p, record.curve);
     }
 
     patterns.requestJump (active);

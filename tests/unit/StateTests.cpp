@@ -168,6 +168,32 @@ TEST (State, ProjectFromBeforeTheDetectorControlsOpensAtTheirDefaults)
         EXPECT_EQ (values.at (id), value) << id;
 }
 
+// A restore is no edit of the user's: hosts record gestures as automation and undo steps, so
+// restoring a project whose patterns play other curves than the instance's begins none.
+TEST (State, RestoringBeginsNoGesture)
+{
+    VelmoraAudioProcessor source;
+    for (int p = 0; p < velmora::numPatterns; ++p)
+        source.setPatternChoice (p, p % 6);
+    const auto saved = saveState (source);
+
+    struct Gestures final : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begun; }
+        int begun = 0;
+    } gestures;
+    VelmoraAudioProcessor restored;
+    restored.setPatternChoice (0, 3);
+    restored.addListener (&gestures);
+    restored.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    restored.removeListener (&gestures);
+    EXPECT_EQ (gestures.begun, 0);
+    for (int p = 0; p < velmora::numPatterns; ++p)
+        EXPECT_EQ (restored.getPatternChoice (p), p % 6) << p;
+}
+
 TEST (State, RestoringWithoutACurveKeepsTheOnePlaying)
 {
     VelmoraAudioProcessor p;
