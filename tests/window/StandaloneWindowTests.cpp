@@ -185,6 +185,7 @@ TEST (StandaloneWindow, PlayStopTempoAndMetreReachTheProcessor)
     EXPECT_NEAR (app.clock().pairPhase, app.pairPhaseAt (ppqAfter20), 1.0e-9);
 
     // Stop with a real click on the play button: the clock holds still where the strip shows.
+    ASSERT_TRUE (velmora::test::waitForVisibleWindow ("velmora"));
     const auto playButton = onMessageThread ([&] { return app.window->getStrip().getPlayButton().getScreenBounds().getCentre(); });
     ASSERT_TRUE (velmora::test::click (playButton));
     ASSERT_TRUE (velmora::test::waitUntil ([&] { return ! app.window->getTransport().isPlaying(); }, 10s));

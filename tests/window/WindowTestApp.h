@@ -56,6 +56,17 @@ inline bool screenshot (const juce::File& file, juce::Rectangle<int> area = {})
 }
 
 // A left click at a point of the X screen, as a user's.
+// Waits until the X server shows a window of this title, so a click lands on it rather than
+// on a window still being mapped.
+inline bool waitForVisibleWindow (const juce::String& title)
+{
+    juce::ChildProcess xdotool;
+    if (! xdotool.start (juce::StringArray { "timeout", "10", "xdotool", "search", "--sync", "--onlyvisible", "--name", title }))
+        return false;
+    xdotool.waitForProcessToFinish (15000);
+    return xdotool.getExitCode() == 0;
+}
+
 inline bool click (juce::Point<int> at)
 {
     juce::ChildProcess xdotool;
