@@ -39,6 +39,9 @@ void loadFactoryProgram (const FactoryProgram& program, juce::AudioProcessorValu
     for (const auto param : patternParameters)
         if (auto* parameter = parameters.getParameter (idOf (param)))
             parameter->setValueNotifyingHost (parameter->getDefaultValue());
+    for (const auto param : timeParameters)
+        if (auto* parameter = parameters.getParameter (idOf (param)))
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
     patterns.requestJump (0);
 }
 } // namespace velmora

@@ -56,6 +56,10 @@ void VelmoraAudioProcessor::timerCallback()
 {
     latency.messageThreadTick();
     patterns.followActivePattern();
+    // The Rate control moved after the Cycle control chose: the Cycle control shows "Rate".
+    if (shaper->rateOverridesCycle.load (std::memory_order_relaxed))
+        if (auto* cycle = parameters.getParameter (idOf (Param::cycle)); cycle->getValue() > 0.0f)
+            cycle->setValueNotifyingHost (0.0f);
 }
 
 void VelmoraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -99,6 +103,11 @@ void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     settings.listen = p.isOn (Param::listen);
     settings.noteLow = p[Param::noteLow];
     settings.noteHigh = p[Param::noteHigh];
+    settings.cycle = p[Param::cycle];
+    settings.hzMode = p.isOn (Param::rateMode);
+    settings.rateHz = p[Param::rateHz];
+    settings.loopAfterTrigger = p.isOn (Param::afterTrigger);
+    settings.ignoreWhileRunning = p.isOn (Param::retrigger);
 
     const int latencyBefore = shaper->getLatencySamples();
     shaper->process (buses.viewsOf (buffer), midi, readHostTransport (getPlayHead()), settings);

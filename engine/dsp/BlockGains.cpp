@@ -145,9 +145,9 @@ void computeGains (const BlockGainInput& in, RhythmClock& clockState, Triggers& 
         {
             for (; midiEvent != midiEnd && (*midiEvent).samplePosition <= i; ++midiEvent)
             {
-                if (const int velocity = noteOnVelocity (*midiEvent); velocity > 0 && triggers.takesNote (noteNumber (*midiEvent)))
+                if (const int velocity = noteOnVelocity (*midiEvent);
+                    velocity > 0 && triggers.takesNote (noteNumber (*midiEvent)) && clock.restartCycle())
                 {
-                    clock.restartCycle();
                     triggers.takeVelocity (velocity);
                     if (fired != nullptr)
                         fired->add (i);
@@ -159,9 +159,8 @@ void computeGains (const BlockGainInput& in, RhythmClock& clockState, Triggers& 
         }
         else if constexpr (mode == triggerAudio)
         {
-            if (triggers.detectTransient (k))
+            if (triggers.detectTransient (k) && clock.restartCycle())
             {
-                clock.restartCycle();
                 if (fired != nullptr)
                     fired->add (i);
                 if (switchOnTrigger != nullptr)

@@ -59,10 +59,23 @@ struct RhythmClock
     // Where the first cycle of a pair ends, from 0.5 (no swing) to 0.75 (full swing).
     double swingSplit = 0.5;
 
+    // Beyond the Rate control's five: a cycle of whole bars (0: none) times the rate
+    // modifier's factor, worked out from the host's bar every block; or, in Hz, a free speed
+    // (0: synced), which runs whatever the transport does and takes no host position.
+    int cycleBars = 0;
+    double cycleFactor = 1.0;
+    double freeHz = 0.0;
+    // MIDI and AUDIO mode: a cycle that ends starts again (Loop) instead of resting, and a
+    // trigger while a cycle runs is ignored (Ignore) instead of restarting it.
+    bool loopAfterTrigger = false;
+    bool ignoreWhileRunning = false;
+
     void prepare (double newSampleRate, int triggerMode, bool runsStandalone) noexcept;
 
-    // Block start, before the trigger-mode update.
-    void setRate (float rateChoice, float rateModChoice, float swing, float nudge) noexcept;
+    // Block start, before the trigger-mode update. cycleChoice: 0 for the Rate control's, or
+    // the Cycle control's choice (1/128 to 8 bars); hz above 0: a free speed instead.
+    void setRate (float rateChoice, float rateModChoice, float swing, float nudge, float cycleChoice = 0.0f,
+                  float hz = 0.0f) noexcept;
 
     // std::fmod (x, y) for y > 0, bit for bit, without its long loop in the usual case: the
     // host's position is taken modulo a pair of cycles every block.
@@ -71,11 +84,15 @@ struct RhythmClock
     // Block start, after the trigger-mode update. A step-gate curve loops once per bar.
     void followTransport (const HostTransport& transport, bool stepGateLoop, int triggerMode) noexcept;
 
-    // A trigger: the one-shot plays the curve again from its start.
-    void restartCycle() noexcept
+    // A trigger: the one-shot plays the curve again from its start, unless a cycle runs and
+    // triggers wait for its end. Whether it restarted.
+    bool restartCycle() noexcept
     {
+        if (ignoreWhileRunning && ! cycleIdle)
+            return false;
         oneShotPhase = 0.0;
         cycleIdle = false;
+        return true;
     }
 
     // SYNC, per sample: the cycle phase (without nudge, for the display) at the current
@@ -142,8 +159,15 @@ struct RhythmClock
         oneShotPhase += phaseIncrement;
         if (oneShotPhase >= 1.0)
         {
-            oneShotPhase = 1.0;
-            cycleIdle = true;
+            if (loopAfterTrigger)
+            {
+                oneShotPhase -= 1.0;
+            }
+            else
+            {
+                oneShotPhase = 1.0;
+                cycleIdle = true;
+            }
         }
         return phase;
     }

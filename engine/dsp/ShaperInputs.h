@@ -40,6 +40,11 @@ struct ShaperSettings
     bool listen = false;            // the output is what the detector hears
     float noteLow = 0.0f;
     float noteHigh = 127.0f;
+    float cycle = 0.0f;             // the Cycle control: 0 "Rate", else 1/128 to 8 bars
+    bool hzMode = false;            // the cycle runs freely at rateHz
+    float rateHz = 2.0f;
+    bool loopAfterTrigger = false;  // MIDI and AUDIO: a cycle that ends starts again
+    bool ignoreWhileRunning = false; // MIDI and AUDIO: a trigger while a cycle runs does nothing
     PatternSettings patterns;       // the patterns, whose tables give the curve
 };
 

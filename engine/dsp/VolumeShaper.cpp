@@ -45,6 +45,7 @@ void VolumeShaper::reset() noexcept
     listenDelay.clear();
     liveCapture.prepare();
     lastBlockStart.reset();
+    cycleBefore = rateBefore = -1.0f;
     patternSwitch.pending = -1;
     patternPlan.switches.count = 0;
 }
@@ -65,12 +66,26 @@ void VolumeShaper::process (const ShaperBuses& buses, const juce::MidiBuffer& mi
     patterns.tables->refreshPlaying (patternSwitch.active);
     const float* curve = patterns.tables->playingTables()[patternSwitch.active];
     const bool curveIsStepGate = patterns.tables->isStep (patternSwitch.active);
+    // The Rate and Cycle controls: the one moved last decides; a project opens with the Cycle
+    // control's choice when it has one.
+    if (settings.cycle != cycleBefore)
+        rateDecides = settings.cycle < 0.5f;
+    else if (settings.rate != rateBefore)
+        rateDecides = true;
+    cycleBefore = settings.cycle;
+    rateBefore = settings.rate;
+    rateOverridesCycle.store (rateDecides && settings.cycle >= 0.5f, std::memory_order_relaxed);
+    const float cycle = rateDecides ? 0.0f : settings.cycle;
+    const float hz = settings.hzMode ? settings.rateHz : 0.0f;
+    clock.loopAfterTrigger = settings.loopAfterTrigger;
+    clock.ignoreWhileRunning = settings.ignoreWhileRunning;
+
     const BlockStartInputs blockStart { settings.rate, settings.rateMod, settings.swing, settings.nudge, settings.mix,
                                         settings.depth, settings.smooth, settings.band, settings.lookaheadMs,
-                                        settings.sensitivity, settings.holdoffMs, curveIsStepGate };
+                                        settings.sensitivity, settings.holdoffMs, curveIsStepGate, cycle, hz };
     if (blockStart != lastBlockStart)
     {
-        clock.setRate (settings.rate, settings.rateMod, settings.swing, settings.nudge);
+        clock.setRate (settings.rate, settings.rateMod, settings.swing, settings.nudge, cycle, hz);
         gainStage.setAmounts (settings.mix, settings.depth, settings.smooth, curveIsStepGate);
         gainStage.setBand (settings.band);
         triggers.setDetector (settings.sensitivity, settings.holdoffMs, clock.sampleRate);

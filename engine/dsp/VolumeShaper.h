@@ -54,6 +54,10 @@ public:
     // The pattern playing at the last block's end, for other threads; -1 before the first.
     std::atomic<int> publishedPattern { -1 };
 
+    // The Rate control moved after the Cycle control chose a cycle of its own: the Rate
+    // control's cycle plays, and the Cycle control should be set back to "Rate" to show it.
+    std::atomic<bool> rateOverridesCycle { false };
+
     // The stages, as the last block left them.
     const RhythmClock& getClock() const noexcept { return clock; }
     const Triggers& getTriggers() const noexcept { return triggers; }
@@ -80,16 +84,22 @@ private:
     {
         float rate, rateMod, swing, nudge, mix, depth, smooth, band, lookaheadMs, sensitivity, holdoffMs;
         bool curveIsStepGate;
+        float cycle, hz;
 
         bool operator== (const BlockStartInputs& o) const noexcept
         {
             return rate == o.rate && rateMod == o.rateMod && swing == o.swing && nudge == o.nudge && mix == o.mix
                    && depth == o.depth && smooth == o.smooth && band == o.band && lookaheadMs == o.lookaheadMs
-                   && sensitivity == o.sensitivity && holdoffMs == o.holdoffMs && curveIsStepGate == o.curveIsStepGate;
+                   && sensitivity == o.sensitivity && holdoffMs == o.holdoffMs && curveIsStepGate == o.curveIsStepGate
+                   && cycle == o.cycle && hz == o.hz;
         }
         bool operator!= (const BlockStartInputs& o) const noexcept { return ! (*this == o); }
     };
     std::optional<BlockStartInputs> lastBlockStart;
+
+    // Which of the Rate and Cycle controls moved last, from their values a block ago.
+    float cycleBefore = -1.0f, rateBefore = -1.0f;
+    bool rateDecides = true;
 
     RhythmClock clock;
     Triggers triggers;

@@ -16,8 +16,10 @@ enum class Param : int
     sensitivity, holdoff, focus, listen, noteLow, noteHigh,
     // Version 2: the pattern bank's controls.
     pattern, patternSwitch, patternOctave, patternNotes,
+    // Version 2: time beyond the first five rates.
+    cycle, rateMode, rateHz, afterTrigger, retrigger,
 };
-inline constexpr int numParameters = 22;
+inline constexpr int numParameters = 27;
 
 enum class ParamKind
 {
@@ -39,6 +41,7 @@ struct ParameterInfo
     float defaultValue;           // a choice's index, a toggle's 0 or 1
     int versionHint;
     juce::StringArray (*choices)() = nullptr; // a choice's labels, in index order
+    bool logarithmic = false;     // a number whose travel is even in ratios, not steps
 };
 
 juce::StringArray rateChoices();
@@ -49,6 +52,10 @@ juce::StringArray focusChoices();
 juce::StringArray patternSwitchChoices(); // when a new pattern takes over: "Cycle", "Bar", "Now"
 juce::StringArray patternOctaveChoices(); // "Off", then "C-1" to "C8": the octave whose notes pick patterns
 juce::StringArray patternNotesChoices();  // MIDI mode: a pattern note "Select + Trigger" or "Select Only"
+juce::StringArray cycleChoices();         // "Rate" (the Rate control's), then "1/128" to "1/1", "2 Bars", "4 Bars", "8 Bars"
+juce::StringArray rateModeChoices();      // "Sync" (to the host's tempo) or "Hz" (free)
+juce::StringArray afterTriggerChoices();  // MIDI and AUDIO mode: "One-shot" or "Loop"
+juce::StringArray retriggerChoices();     // a trigger while a cycle runs: "Restart" or "Ignore"
 
 // The one place a parameter is declared: the layout, the processor's per-block values, the
 // window's relays and the list the page's tests check are all made from it.
@@ -80,6 +87,14 @@ inline const std::array<ParameterInfo, numParameters> parameterTable { {
     { Param::patternSwitch, "patternswitch", "Pattern Switch", ParamKind::choice,   0.0f, 0.0f,   0.0f, 0.0f,    2, patternSwitchChoices },
     { Param::patternOctave, "patternoctave", "Pattern Octave", ParamKind::choice,   0.0f, 0.0f,   0.0f, 1.0f,    2, patternOctaveChoices },
     { Param::patternNotes,  "patternnotes",  "Pattern Notes",  ParamKind::choice,   0.0f, 0.0f,   0.0f, 0.0f,    2, patternNotesChoices },
+    // The cycle from a 1/128 note to 8 bars; "Rate", its default, leaves it to the Rate
+    // control, and whichever of the two moved last decides. In Hz the cycle runs freely at
+    // its own speed, transport or not.
+    { Param::cycle,         "cycle",         "Cycle",          ParamKind::choice,   0.0f, 0.0f,   0.0f, 0.0f,    2, cycleChoices },
+    { Param::rateMode,      "ratemode",      "Rate Mode",      ParamKind::choice,   0.0f, 0.0f,   0.0f, 0.0f,    2, rateModeChoices },
+    { Param::rateHz,        "ratehz",        "Rate Hz",        ParamKind::number,   0.05f, 100.0f, 0.0f, 2.0f,   2, nullptr, true },
+    { Param::afterTrigger,  "aftertrigger",  "After Trigger",  ParamKind::choice,   0.0f, 0.0f,   0.0f, 0.0f,    2, afterTriggerChoices },
+    { Param::retrigger,     "retrigger",     "Retrigger",      ParamKind::choice,   0.0f, 0.0f,   0.0f, 0.0f,    2, retriggerChoices },
 } };
 
 constexpr std::size_t indexOf (Param p) noexcept { return static_cast<std::size_t> (p); }
@@ -92,6 +107,8 @@ inline constexpr Param detectorParameters[] { Param::sensitivity, Param::holdoff
                                               Param::listen, Param::noteLow, Param::noteHigh };
 inline constexpr Param patternParameters[] { Param::pattern, Param::patternSwitch, Param::patternOctave,
                                              Param::patternNotes };
+inline constexpr Param timeParameters[] { Param::cycle, Param::rateMode, Param::rateHz, Param::afterTrigger,
+                                          Param::retrigger };
 
 // Every parameter in the table's order, as hosts list them.
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();

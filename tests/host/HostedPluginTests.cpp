@@ -91,6 +91,10 @@ TEST_F (HostedVelmora, ParameterList)
         { "Note Low", 0, 0.0f, "0" },       { "Note High", 0, 1.0f, "127" },
         { "Pattern", 0, 0.0f, "1" },        { "Pattern Switch", 3, 0.0f, "Cycle" },
         { "Pattern Octave", 11, 0.1f, "C-1" }, { "Pattern Notes", 2, 0.0f, "Select + Trigger" },
+        { "Cycle", 12, 0.0f, "Rate" },      { "Rate Mode", 2, 0.0f, "Sync" },
+        // Even in ratios from 0.05 to 100 Hz: 2 Hz at log(40) / log(2000) of the travel.
+        { "Rate Hz", 0, 0.4853212f, nullptr },   { "After Trigger", 2, 0.0f, "One-shot" },
+        { "Retrigger", 2, 0.0f, "Restart" },
     };
     constexpr int ours = static_cast<int> (std::size (expected));
 

@@ -69,10 +69,15 @@ expected_ports="0 audio_in_1
 30 pattern
 31 patternswitch
 32 patternoctave
-33 patternnotes"
+33 patternnotes
+34 cycle
+35 ratemode
+36 ratehz
+37 aftertrigger
+38 retrigger"
 ports=$(awk '/^\tPort [0-9]+:/ { port = $2; sub(":", "", port) } /^\t\tSymbol:/ { print port, $2 }' "$info")
 [[ $ports == "$expected_ports" ]] || { echo "port indices moved:"; diff <(echo "$expected_ports") <(echo "$ports"); exit 1; }
-echo "every port at its index, the detector's controls after the first twelve, the pattern bank's after them"
+echo "every port at its index, the detector's controls after the first twelve, the pattern bank's after them, then time's"
 
 # No empty IRI ("<>"): hosts resolve one to the bundle's own file (lv2info showed dsp.ttl as
 # the author's e-mail and homepage).

@@ -77,7 +77,8 @@ TEST (FactoryPrograms, EachProgramSetsItsValuesWithHostNotification)
         // Start away from every program's values so each one has to move.
         for (const auto* id : { "mix", "depth", "smooth", "band", "swing", "nudge", "lookahead", "rate", "curve", "trigger",
                                 "ratemod", "dynamic", "sensitivity", "holdoff", "focus", "listen", "notelow", "notehigh",
-                                "pattern", "patternswitch", "patternoctave", "patternnotes" })
+                                "pattern", "patternswitch", "patternoctave", "patternnotes", "cycle", "ratemode", "ratehz",
+                                "aftertrigger", "retrigger" })
             p.getParameterState().getParameter (id)->setValueNotifyingHost (0.77f);
 
         ParameterChangeCounter counter;
@@ -86,7 +87,7 @@ TEST (FactoryPrograms, EachProgramSetsItsValuesWithHostNotification)
         p.removeListener (&counter);
 
         EXPECT_EQ (p.getCurrentProgram(), c.program);
-        EXPECT_EQ (counter.changes, 22);
+        EXPECT_EQ (counter.changes, 27);
         EXPECT_FLOAT_EQ (raw (p, "mix"), c.mix);
         EXPECT_FLOAT_EQ (raw (p, "depth"), c.depth);
         EXPECT_FLOAT_EQ (raw (p, "smooth"), c.smooth);
@@ -103,6 +104,10 @@ TEST (FactoryPrograms, EachProgramSetsItsValuesWithHostNotification)
         // The pattern bank at its defaults, every pattern the program's curve, pattern 1 playing.
         for (const auto& [id, value] : { std::pair { "pattern", 1.0f }, { "patternswitch", 0.0f }, { "patternoctave", 1.0f },
                                          { "patternnotes", 0.0f } })
+            EXPECT_EQ (raw (p, id), value) << id;
+        // The cycle the Rate control's, synced, a one-shot that restarts.
+        for (const auto& [id, value] : { std::pair { "cycle", 0.0f }, { "ratemode", 0.0f }, { "ratehz", 2.0f },
+                                         { "aftertrigger", 0.0f }, { "retrigger", 0.0f } })
             EXPECT_EQ (raw (p, id), value) << id;
         for (int pattern = 0; pattern < velmora::numPatterns; ++pattern)
             EXPECT_EQ (p.getPatternChoice (pattern), c.curve) << "pattern " << pattern + 1;

@@ -14,6 +14,7 @@ struct ExpectedParameter
     float defaultValue;
     juce::StringArray choices;   // empty for float, int and bool parameters
     int versionHint = 1;
+    bool logarithmic = false;    // even in ratios: the middle of the travel is the range's geometric mean
 };
 
 const std::vector<ExpectedParameter>& expectedParameters()
@@ -43,6 +44,12 @@ const std::vector<ExpectedParameter>& expectedParameters()
         { "patternoctave", "Pattern Octave", 0.0f,  10.0f, 1.0f,   1.0f,
           { "Off", "C-1", "C0", "C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8" }, 2 },
         { "patternnotes",  "Pattern Notes",  0.0f,   1.0f, 1.0f,   0.0f, { "Select + Trigger", "Select Only" }, 2 },
+        { "cycle",         "Cycle",          0.0f,  11.0f, 1.0f,   0.0f,
+          { "Rate", "1/128", "1/64", "1/32", "1/16", "1/8", "1/4", "1/2", "1/1", "2 Bars", "4 Bars", "8 Bars" }, 2 },
+        { "ratemode",      "Rate Mode",      0.0f,   1.0f, 1.0f,   0.0f, { "Sync", "Hz" }, 2 },
+        { "ratehz",        "Rate Hz",        0.05f, 100.0f, 0.0f,  2.0f, {}, 2, true },
+        { "aftertrigger",  "After Trigger",  0.0f,   1.0f, 1.0f,   0.0f, { "One-shot", "Loop" }, 2 },
+        { "retrigger",     "Retrigger",      0.0f,   1.0f, 1.0f,   0.0f, { "Restart", "Ignore" }, 2 },
     };
     return table;
 }
@@ -84,6 +91,11 @@ TEST (Parameters, HostSeesTheTableInOrder)
         EXPECT_FLOAT_EQ (range.interval, e.interval);
         EXPECT_FLOAT_EQ (range.skew, 1.0f);
         EXPECT_FALSE (range.symmetricSkew);
+        if (e.logarithmic)
+            EXPECT_NEAR (p.convertFrom0to1 (0.5f), std::sqrt (e.start * e.end), 1.0e-4f);
+        else
+            EXPECT_NEAR (p.convertFrom0to1 (0.5f), e.interval > 0.0f ? range.snapToLegalValue ((e.start + e.end) / 2.0f)
+                                                                      : (e.start + e.end) / 2.0f, 1.0e-5f);
         EXPECT_FLOAT_EQ (p.convertFrom0to1 (p.getDefaultValue()), e.defaultValue);
         // Exactly, as the processor reads it: the detector's defaults must be today's, bit for bit.
         EXPECT_EQ (processor.getParameterState().getRawParameterValue (e.id)->load(), e.defaultValue);

@@ -73,14 +73,17 @@ TEST (State, FreshInstanceBlobIsByteExact)
 {
     // Projects saved by every version must keep loading: this layout is what hosts store.
     const char* xml = R"(<?xml version="1.0" encoding="UTF-8"?> <PARAMS>)"
-                      R"(<PARAM id="band" value="1.0"/><PARAM id="curve" value="0.0"/><PARAM id="depth" value="1.0"/>)"
+                      R"(<PARAM id="aftertrigger" value="0.0"/>)"
+                      R"(<PARAM id="band" value="1.0"/><PARAM id="curve" value="0.0"/><PARAM id="cycle" value="0.0"/>)"
+                      R"(<PARAM id="depth" value="1.0"/>)"
                       R"(<PARAM id="dynamic" value="0.0"/><PARAM id="focus" value="0.0"/><PARAM id="holdoff" value="50.0"/>)"
                       R"(<PARAM id="listen" value="0.0"/><PARAM id="lookahead" value="0.0"/><PARAM id="mix" value="1.0"/>)"
                       R"(<PARAM id="notehigh" value="127.0"/><PARAM id="notelow" value="0.0"/>)"
                       R"(<PARAM id="nudge" value="0.0"/><PARAM id="pattern" value="1.0"/>)"
                       R"(<PARAM id="patternnotes" value="0.0"/><PARAM id="patternoctave" value="1.0"/>)"
                       R"(<PARAM id="patternswitch" value="0.0"/>)"
-                      R"(<PARAM id="rate" value="2.0"/><PARAM id="ratemod" value="0.0"/>)"
+                      R"(<PARAM id="rate" value="2.0"/><PARAM id="ratehz" value="2.0"/><PARAM id="ratemod" value="0.0"/>)"
+                      R"(<PARAM id="ratemode" value="0.0"/><PARAM id="retrigger" value="0.0"/>)"
                       R"(<PARAM id="sensitivity" value="50.0"/>)"
                       R"(<PARAM id="smooth" value="0.2000000029802322"/><PARAM id="swing" value="0.0"/>)"
                       R"(<PARAM id="trigger" value="0.0"/>)"
@@ -108,7 +111,7 @@ TEST (State, SaveHasEveryParameterAndTheCurveOnlyOnceDrawn)
     auto xml = juce::AudioProcessor::getXmlFromBinary (saveState (p).getData(), static_cast<int> (saveState (p).getSize()));
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "PARAMS");
-    EXPECT_EQ (xml->getNumChildElements(), 23); // every parameter, then the patterns
+    EXPECT_EQ (xml->getNumChildElements(), 28); // every parameter, then the patterns
     EXPECT_FALSE (xml->hasAttribute ("customCurve"));
 
     p.setCustomCurve (stepGate(), options ("step"));

@@ -37,6 +37,14 @@ export const VELMORA_RELAYS = {
     choices: ["Off", ...Array.from({ length: 10 }, (_, k) => `C${k - 1}`)], index: 1,
   },
   patternnotes: { kind: "comboBox", name: "Pattern Notes", parameterIndex: 21, choices: ["Select + Trigger", "Select Only"], index: 0 },
+  cycle: {
+    kind: "comboBox", name: "Cycle", parameterIndex: 22,
+    choices: ["Rate", "1/128", "1/64", "1/32", "1/16", "1/8", "1/4", "1/2", "1/1", "2 Bars", "4 Bars", "8 Bars"], index: 0,
+  },
+  ratemode: { kind: "comboBox", name: "Rate Mode", parameterIndex: 23, choices: ["Sync", "Hz"], index: 0 },
+  ratehz: { kind: "slider", name: "Rate Hz", parameterIndex: 24, start: 0.05, end: 100, skew: 1, interval: 0, value: 2 },
+  aftertrigger: { kind: "comboBox", name: "After Trigger", parameterIndex: 25, choices: ["One-shot", "Loop"], index: 0 },
+  retrigger: { kind: "comboBox", name: "Retrigger", parameterIndex: 26, choices: ["Restart", "Ignore"], index: 0 },
 };
 
 // The six stock shapes' node lists, in the order of the curve choices (the processor's own).
