@@ -92,6 +92,9 @@ struct Setting
     float lookaheadMs = 0.0f;
     bool capture = false; // the window's live picture; only the in-process benchmark can switch it
     int focus = 0;        // the detector's focus: 0 Full, 1 Lows, 2 Highs
+    float cycle = 0.0f;   // the Cycle control: 0 the Rate control's, 1 1/128 ... 11 8 bars
+    float rateHz = 0.0f;  // above 0: Rate Mode Hz at this speed
+    bool gate = false;    // the first factory gate as the curve (Trance Gate 1/8's)
 };
 
 inline const juce::StringArray focusLabels { "Full", "Lows", "Highs" };
@@ -105,5 +108,13 @@ inline const std::array<Setting, 8> settings {
     Setting { "lookahead_12ms", "lookahead 12 ms", 1.0f, false, false, 12.0f },
     Setting { "capture", "live capture", 1.0f, false, false, 0.0f, true },
     Setting { "worst_case", "worst case (all of the above)", 0.5f, true, true, 12.0f, true, 1 },
+};
+
+// The cycle's extremes, in-process only (a gate is set through the processor): each costs what
+// the defaults do, as the cycle's length changes no per-sample work.
+inline const std::array<Setting, 3> timeSettings {
+    Setting { "cycle_1_128", "Cycle 1/128", 1.0f, false, false, 0.0f, false, 0, 1.0f },
+    Setting { "gate_8_bars", "a gate over 8 bars (Cycle 8 Bars)", 1.0f, false, false, 0.0f, false, 0, 11.0f, 0.0f, true },
+    Setting { "hz_100", "Rate Mode Hz at 100 Hz", 1.0f, false, false, 0.0f, false, 0, 0.0f, 100.0f },
 };
 } // namespace velmora::bench

@@ -3,6 +3,7 @@
 // user would otherwise build from juce::dsp::Compressor keyed by the same sidechain.
 #include "bench/BenchSettings.h"
 #include "bench/CompressorDucker.h"
+#include "engine/dsp/VolumeShaper.h"
 #include "plugin/VelmoraAudioProcessor.h"
 
 #include <string>
@@ -36,6 +37,14 @@ void processBlockBench (benchmark::State& state, Setting setting)
     setParameter (processor, "trigger", setting.audioTrigger ? 2.0f : 0.0f);
     setParameter (processor, "lookahead", setting.lookaheadMs);
     setParameter (processor, "focus", static_cast<float> (setting.focus));
+    if (setting.gate)
+        processor.setCurrentProgram (5);
+    setParameter (processor, "cycle", setting.cycle);
+    if (setting.rateHz > 0.0f)
+    {
+        setParameter (processor, "ratemode", 1.0f);
+        setParameter (processor, "ratehz", setting.rateHz);
+    }
     processor.getShaper().getLiveCapture().captureEnabled = setting.capture;
     processor.prepareToPlay (sampleRate, blockSize);
 
@@ -85,6 +94,8 @@ int main (int argc, char** argv)
     add ("floor", floorMultiply);
     add ("ducker", compressorDucker);
     for (const auto& setting : settings)
+        add (setting.name, processBlockBench, setting);
+    for (const auto& setting : timeSettings)
         add (setting.name, processBlockBench, setting);
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
