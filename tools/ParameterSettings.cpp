@@ -57,9 +57,10 @@ namespace
         const auto value = parseNumber (text);
         if (! value)
             throw RenderError (id + " needs a number, got '" + text + "'");
-        if (*value < static_cast<double> (range.start) || *value > static_cast<double> (range.end))
-            throw RenderError (id + "=" + text + " is out of range (" + rangeText (range) + ")");
+        // Compared as the parameter holds it: "0.05" is the float nearest 0.05, as the range's end is.
         const auto v = static_cast<float> (*value);
+        if (! (v >= range.start && v <= range.end))
+            throw RenderError (id + "=" + text + " is out of range (" + rangeText (range) + ")");
         if (range.interval > 0.0f && std::abs (range.snapToLegalValue (v) - v) > 0.001f * range.interval)
             throw RenderError (id + "=" + text + " is not a multiple of " + formatNumber (range.interval));
         return v;

@@ -708,6 +708,114 @@ TEST_F (RenderTool, BatchWritesTheGoodFilesAndReportsTheBadOnes)
 }
 
 //==============================================================================
+// Where the Classic curve's cycles start over a steady input, at the least smoothing. The
+// curve only ever rises within a cycle, and its table blends its last entry into its first
+// over the cycle's last 1/2048: a cycle starts that much after the first sample of a fall
+// (the first two samples aside, where the smoothing leaves its start at unity gain).
+std::vector<double> cycleStarts (const juce::AudioBuffer<float>& out, double samplesPerCycle)
+{
+    std::vector<double> starts;
+    const auto falls = [&] (int i) { return out.getSample (0, i) < out.getSample (0, i - 1); };
+    for (int i = 2; i < out.getNumSamples(); ++i)
+        if (falls (i) && ! falls (i - 1))
+            starts.push_back (i + samplesPerCycle / 2048.0 - 0.5); // the fall's sample is the first past that point
+    return starts;
+}
+
+// Every cycle of the Cycle control, straight, triplet and dotted, at two tempi in 4/4 and 7/8,
+// rendered from a quarter of a beat into the song over a whole cycle and then some: each
+// cycle starts within a sample of where the transport puts a multiple of its length (bars
+// counting from the song's start), also the one 8 bars in.
+TEST_F (RenderTool, EveryCycleStartsWhereTheTransportSays)
+{
+    const char* cycles[] { "1/128", "1/64", "1/32", "1/16", "1/8", "1/4", "1/2", "1/1", "2 Bars", "4 Bars", "8 Bars" };
+    const double notes[] { 0.03125, 0.0625, 0.125, 0.25, 0.5, 1.0, 2.0, 4.0 };
+    const char* modifiers[] { "Straight", "Triplet", "Dotted" };
+    const double factors[] { 1.0, 2.0 / 3.0, 1.5 };
+    struct Metre { const char* text; double barQuarters; };
+    constexpr double sampleRate = 48000.0, startPpq = 0.25;
+    constexpr float level = 0.5f;
+    for (const double bpm : { 120.0, 93.75 })
+        for (const auto metre : { Metre { "4/4", 4.0 }, Metre { "7/8", 3.5 } })
+            for (int c = 0; c < 11; ++c)
+                for (int m = 0; m < 3; ++m)
+                {
+                    const juce::String name = juce::String (bpm) + " bpm " + metre.text + " " + cycles[c] + " " + modifiers[m];
+                    SCOPED_TRACE (name);
+                    const double quarters = factors[m] * (c < 8 ? notes[c] : metre.barQuarters * (c == 8 ? 2 : c == 9 ? 4 : 8));
+                    const double samplesPerQuarter = 60.0 / bpm * sampleRate;
+                    const double lengthQuarters = std::max (1.25 * quarters, metre.barQuarters);
+                    juce::AudioBuffer<float> steady (1, static_cast<int> (lengthQuarters * samplesPerQuarter));
+                    juce::FloatVectorOperations::fill (steady.getWritePointer (0), level, steady.getNumSamples());
+                    ASSERT_TRUE (file ("steady.wav").deleteFile());
+                    writeWav (file ("steady.wav"), steady, sampleRate, 32);
+
+                    const auto cycle = juce::String ("cycle=") + cycles[c], modifier = juce::String ("ratemod=") + modifiers[m];
+                    const auto tempo = juce::String (bpm);
+                    const auto result = run ({ "@steady.wav", "-q", "-o", "@out.wav", "--bpm", tempo.toRawUTF8(), "--time-sig", metre.text,
+                                               "--start-ppq", "0.25", "--set", "smooth=0", "--set", cycle.toRawUTF8(), "--set",
+                                               modifier.toRawUTF8() });
+                    ASSERT_EQ (result.exitCode, 0) << result.output;
+                    const auto out = readWav (file ("out.wav"));
+                    ASSERT_TRUE (out);
+
+                    std::vector<double> expected;
+                    for (double k = std::floor (startPpq / quarters) + 1.0; k * quarters < startPpq + lengthQuarters; k += 1.0)
+                        expected.push_back ((k * quarters - startPpq) * samplesPerQuarter);
+                    // A start at the file's end may or may not show.
+                    const double samplesPerCycle = quarters * samplesPerQuarter;
+                    while (! expected.empty() && expected.back() > steady.getNumSamples() - 2)
+                        expected.pop_back();
+                    auto starts = cycleStarts (out->audio, samplesPerCycle);
+                    while (! starts.empty() && starts.back() > steady.getNumSamples() - 2)
+                        starts.pop_back();
+                    ASSERT_EQ (starts.size(), expected.size()) << ::testing::PrintToString (starts);
+                    for (size_t i = 0; i < starts.size(); ++i)
+                        EXPECT_LE (std::abs (starts[i] - expected[i]), 1.0) << "cycle start " << i;
+                }
+}
+
+// Rate Mode Hz runs freely from the render's first sample: stopped, playing, or playing from
+// elsewhere in the song, the output is the same, a cycle every sample rate / Hz samples.
+TEST_F (RenderTool, HzCyclesRunFreeOfTheTransport)
+{
+    constexpr float level = 0.5f;
+    for (const double hz : { 0.05, 1.0, 100.0 })
+    {
+        SCOPED_TRACE (juce::String (hz) + " Hz");
+        const int length = static_cast<int> (48000.0 / hz * 2.5);
+        juce::AudioBuffer<float> steady (1, std::min (length, 48000 * 50));
+        juce::FloatVectorOperations::fill (steady.getWritePointer (0), level, steady.getNumSamples());
+        ASSERT_TRUE (file ("steady.wav").deleteFile());
+        writeWav (file ("steady.wav"), steady, 48000.0, 32);
+        const auto speed = "ratehz=" + juce::String (hz);
+
+        std::optional<Wav> first;
+        for (const std::vector<const char*>& transport : { std::vector<const char*> { "--stopped" }, std::vector<const char*> {},
+                                                           std::vector<const char*> { "--start-ppq", "13.7", "--bpm", "87" } })
+        {
+            std::vector<const char*> args { "@steady.wav", "-q", "-o", "@out.wav", "--set", "smooth=0", "--set", "ratemode=Hz",
+                                            "--set", speed.toRawUTF8() };
+            args.insert (args.end(), transport.begin(), transport.end());
+            const auto result = run (args);
+            ASSERT_EQ (result.exitCode, 0) << result.output;
+            auto out = readWav (file ("out.wav"));
+            ASSERT_TRUE (out);
+            if (! first)
+            {
+                first = std::move (out);
+                const auto starts = cycleStarts (first->audio, 48000.0 / hz);
+                ASSERT_FALSE (starts.empty());
+                for (size_t i = 0; i < starts.size(); ++i)
+                    EXPECT_LE (std::abs (starts[i] - static_cast<double> (i + 1) * 48000.0 / hz), 1.0) << "cycle start " << i;
+                continue;
+            }
+            EXPECT_EQ (firstDifference (first->audio, out->audio), -1);
+        }
+    }
+}
+
+//==============================================================================
 // The bar and beat lines of the picture, found by their colours in the input's lane, which a
 // silent input leaves empty. Four seconds make 1480 columns: 185 to a quarter at 120 bpm; a
 // line between two columns lies on either.
