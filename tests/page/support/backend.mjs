@@ -213,6 +213,9 @@ function installNativeSide({ relays, functions, platform, held: startHeld, plugi
     active: plugin.active ?? 0,
     others: new Map(Object.entries(plugin.patterns ?? {}).map(([k, record]) => [Number(k), record])),
     history: { steps: [], cursor: 0, pending: null },
+    // The user's zoom as the settings file holds it, and the window's device pixels per pixel.
+    zoom: plugin.zoom ?? 1,
+    scale: plugin.scale ?? 1,
   };
 
   const copyOf = (value) => (value === undefined ? undefined : JSON.parse(JSON.stringify(value)));
@@ -351,6 +354,11 @@ function installNativeSide({ relays, functions, platform, held: startHeld, plugi
       return { ok: true, pattern: snapshot(k) };
     },
     selectPattern: () => null,
+    getZoom: () => ({ zoom: store.zoom, scale: store.scale }),
+    setZoom(params) {
+      if (typeof params[0] === "number") store.zoom = Number.isFinite(params[0]) ? Math.min(2, Math.max(1, params[0])) : 1;
+      return { zoom: store.zoom, scale: store.scale };
+    },
     getUserShapes: () => (Array.isArray(store.userShapes) ? store.userShapes : []),
     setUserShapes(params) {
       if (params.length >= 1) store.userShapes = params[0];
@@ -450,6 +458,7 @@ function installNativeSide({ relays, functions, platform, held: startHeld, plugi
         clipboard: store.clipboard,
         exported: store.exported,
         prefs: store.prefs,
+        zoom: store.zoom,
         history: counts(),
       },
   };
@@ -464,7 +473,8 @@ function installNativeSide({ relays, functions, platform, held: startHeld, plugi
 // empty), importFile (what the file chooser reads: a list of shapes or anything else; default
 // a cancelled chooser), prefs (the editor's remembered settings), active (the pattern that
 // plays, default 0), patterns (the other patterns' records by index, {curve, custom}; default
-// a copy of the first curve), edited (the pattern the page left open, default none) }.
+// a copy of the first curve), edited (the pattern the page left open, default none), zoom (the
+// user's stored zoom, default 1), scale (the window's device pixels per pixel, default 1) }.
 export async function installBackend(page, { relays = {}, functions = {}, platform = "linux", held = false, plugin } = {}) {
   const merged = {};
   for (const [name, relay] of Object.entries(VELMORA_RELAYS)) merged[name] = { ...relay, ...relays[name] };
@@ -535,7 +545,7 @@ export class NativeSide {
     await this.page.evaluate((r) => window.__velmoraNative.playPatternCurve(r), record);
   }
 
-  // { customCurve, patterns, edited, userShapes, clipboard, exported, prefs, history } as the
+  // { customCurve, patterns, edited, userShapes, clipboard, exported, prefs, zoom, history } as the
   // plug-in model holds them now.
   async stored() {
     return this.page.evaluate(() => window.__velmoraNative.stored());
