@@ -560,11 +560,12 @@ export class NativeSide {
     return curveTable(custom.nodes.map((n) => (Array.isArray(n) ? n : [n.x, n.y])), custom.interp === "step");
   }
 
-  // Sends one "liveState" frame with all seven members, the curve sampled from the active
-  // table unless given; `frame` overrides any member (undefined leaves it out).
+  // Sends one "liveState" frame with the members the page draws from (the tempo 120 bpm), the
+  // curve sampled from the active table unless given; `frame` overrides any member (undefined
+  // leaves it out).
   async live(frame = {}) {
     const curve = "curve" in frame ? frame.curve : sampleTable(await this.activeTable(), 160, true);
-    const full = { phase: 0, gain: 1, curve, wlo: musicBins(0.7), whi: musicBins(0.35), sc: false, barQuarters: 4, ...frame };
+    const full = { phase: 0, gain: 1, curve, wlo: musicBins(0.7), whi: musicBins(0.35), sc: false, barQuarters: 4, bpm: 120, ...frame };
     for (const key of Object.keys(full)) if (full[key] === undefined) delete full[key];
     await this.emit("liveState", full);
   }
