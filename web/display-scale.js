@@ -42,8 +42,12 @@ export function bindDisplayScale({ timing, levels }) {
     const reach = 1 - floorGain;
     const marks = [];
     let lastY = yAt(0);
-    marks.push(`<span class="db" style="top:${down(0)}">${floorGain <= 1e-6 ? `${MINUS}\u221e` : `${MINUS}${Math.round(-20 * Math.log10(floorGain))}`}</span>`);
+    const floorDb = Math.round(-20 * Math.log10(Math.max(floorGain, 1e-6)));
+    const floorText = floorGain <= 1e-6 ? `${MINUS}\u221e` : floorDb === 0 ? "0" : `${MINUS}${floorDb}`;
+    marks.push(`<span class="db" style="top:${down(0)}">${floorText}</span>`);
     for (const db of [...DB_MARKS].reverse()) {
+      // Without a duck every level gives 0 dB.
+      if (reach <= 0 && db !== 0) continue;
       const level = reach > 0 ? 1 - (1 - 10 ** (db / 20)) / reach : 1;
       if (level < 0 || level > 1 || lastY - yAt(level) < MIN_MARK_GAP) continue;
       lastY = yAt(level);
@@ -61,6 +65,7 @@ export function bindDisplayScale({ timing, levels }) {
   }
 
   levels.onChange(refresh);
+  timing.onChange(refresh);
   refresh();
   return { refresh };
 }

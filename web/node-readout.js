@@ -1,6 +1,6 @@
 // While a node is dragged or a tower painted, its place and level over the display: where in
-// the cycle it sits, in beats, its level and the gain that level gives at the mix and depth
-// set (see levels.js).
+// the cycle it sits, in beats from the cycle's start, its level and the gain that level gives
+// at the mix and depth set (see levels.js).
 import { byId } from "./dom.js";
 import { VIEW_HEIGHT, VIEW_WIDTH, X, clamp, yAt } from "./geometry.js";
 import { beatsText, decibels } from "./values.js";
@@ -21,7 +21,7 @@ export function createNodeReadout({ timing, levels }) {
     show(node) {
       const q = timing.quartersPerCycle();
       bubble.textContent =
-        `${beatsText(node.x * q)} of ${beatsText(q)} beat${q === 1 ? "" : "s"} \u00b7 ` +
+        `${(clamp(node.x) * q).toFixed(2)} of ${beatsText(q)} beat${q === 1 ? "" : "s"} \u00b7 ` +
         `${Math.round(clamp(node.y) * 100)} % \u00b7 ${decibels(levels.gainAt(node.y))}`;
       bubble.classList.add("shown");
       // In the display's own (unscaled) pixels, from where the drawing is on screen.

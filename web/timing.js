@@ -22,6 +22,11 @@ export function createTiming() {
       const q = RATE_QUARTERS[rate.getChoiceIndex()] ?? 1;
       return q * (MODIFIERS[choicesOf(ratemod)[ratemod.getChoiceIndex()]] ?? 1);
     },
+    // Tells of a new rate or modifier.
+    onChange(listener) {
+      rate.valueChangedEvent.addListener(listener);
+      ratemod.valueChangedEvent.addListener(listener);
+    },
     get bpm() {
       return bpm;
     },

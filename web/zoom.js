@@ -25,13 +25,15 @@ export function bindZoom(fit) {
   const zoomOut = byId("zoomOut");
   const zoomReset = byId("zoomReset");
   let zoom = 1;
+  // The zoom last asked for: keys pressed faster than the plug-in answers step on from it.
+  let wanted = 1;
   // The window's device pixels per pixel, of which the web view draws devicePixelRatio itself.
   let scale = 1;
   let ratio = window.devicePixelRatio || 1;
 
   function show(answer) {
     if (!answer || typeof answer !== "object") return;
-    if (Number.isFinite(answer.zoom) && answer.zoom > 0) zoom = answer.zoom;
+    if (Number.isFinite(answer.zoom) && answer.zoom > 0) zoom = wanted = answer.zoom;
     if (Number.isFinite(answer.scale) && answer.scale > 0) scale = answer.scale;
     ratio = window.devicePixelRatio || 1;
     fit.setUnit((zoom * scale) / ratio);
@@ -43,10 +45,11 @@ export function bindZoom(fit) {
     if (zoomReset) zoomReset.disabled = zoom === 1;
   }
 
-  const ask = (target) => callNative("setZoom", target).then(show, () => {});
   const step = (direction) => {
-    const target = direction === 0 ? 1 : stepFrom(zoom, direction);
-    if (target !== zoom) ask(target);
+    const target = direction === 0 ? 1 : stepFrom(wanted, direction);
+    if (target === wanted) return;
+    wanted = target;
+    callNative("setZoom", target).then(show, () => {});
   };
 
   bindMenu("winBtn", "winMenu", byId("windowMenu"), (item) => step(Number(item.dataset.zoom)));
