@@ -95,6 +95,115 @@ describe("the first picture", () => {
     }));
 });
 
+describe("the left panel's faults, mended", () => {
+  it("names the second face's pages on its button, and names it so again once the panel is turned back", () =>
+    withPage({}, async ({ page }) => {
+      await page.waitForSelector("#rateSeg .opt.on");
+      const tip = () => page.evaluate(() => { const b = document.getElementById("moreBtn"); return b.dataset.tip ?? b.title; });
+      const first = await tip();
+      assert.match(first, /depth/);
+      assert.match(first, /trigger/);
+      assert.match(first, /pattern/);
+      await page.click("#moreBtn");
+      assert.match(await tip(), /^back to/);
+      await page.click("#moreBtn");
+      assert.equal(await tip(), first);
+    }));
+
+  it("marks the tab shown as selected from the start, and each tab as the shown one moves", () =>
+    withPage({}, async ({ page }) => {
+      await page.waitForSelector("#rateSeg .opt.on");
+      const selected = () => page.evaluate(() => [...document.querySelectorAll("#faceTabs [role='tab']")].map((t) => t.getAttribute("aria-selected")));
+      assert.deepEqual(await selected(), ["true", "false", "false"]);
+      await page.click("#moreBtn");
+      await page.click("#faceTabs [data-tab='pattern']");
+      assert.deepEqual(await selected(), ["false", "false", "true"]);
+    }));
+
+  it("turns back on Escape wherever the keyboard is, but in a text field; the Escape goes no further", () =>
+    withPage({ plugin: { active: 1, patterns: { 4: { curve: 2 } } } }, async ({ page, native }) => {
+      await page.waitForSelector("#rateSeg .opt.on");
+      const flipped = () => page.evaluate(() => document.querySelector(".left").classList.contains("flipped"));
+      // a pattern open for editing, which an Escape elsewhere would leave
+      await native.live({ pattern: 1, edited: 1 });
+      await page.keyboard.down("Shift");
+      await page.click(".pcell[data-p='4']");
+      await page.keyboard.up("Shift");
+      await page.click("#moreBtn");
+      await page.click(".display", { position: { x: 30, y: 200 } });
+      assert.notEqual(await page.evaluate(() => document.activeElement.closest?.(".face2")), true);
+      await page.keyboard.press("Escape");
+      assert.equal(await flipped(), false, "turned back with the keyboard outside the face");
+      assert.equal(await page.evaluate(() => document.getElementById("editHint").hidden), false, "the opened pattern stays open");
+      await page.keyboard.press("Escape");
+      await eventually(() => page.evaluate(() => document.getElementById("editHint").hidden), true);
+
+      // typing a value, Escape only leaves the field (hover turns the panel to the depth)
+      await hover(page, "depth");
+      await page.dblclick(".bubble.shown");
+      await page.keyboard.press("Escape");
+      assert.equal(await flipped(), true);
+    }));
+
+  it("shows no focus ring after a press, and shows it once the keyboard is used", () =>
+    withPage({}, async ({ page }) => {
+      await page.waitForSelector("#rateSeg .opt.on");
+      const ring = () => page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle);
+      for (const selector of ["#swingTrack", "#mixKnob", "#rateSeg .opt", "#dynBtn", "#snapBtn", "#moreBtn", "#depthTrack", "#moreBtn"]) {
+        await page.click(selector);
+        assert.equal(await ring(), "none", `${selector} after a press`);
+      }
+      await page.click("#swingTrack");
+      await page.keyboard.press("ArrowRight");
+      assert.equal(await ring(), "solid", "a key on the pressed control");
+      await page.keyboard.press("Tab");
+      assert.equal(await ring(), "solid", "Tab to the next");
+    }));
+
+  // Each value bubble, at both ends of its control and halfway, inside the panel and clear of
+  // every other row and of the mix.
+  const RANGES = { band: [0, 1], nudge: [-0.5, 0.5], depth: [0, 1], lookahead: [0, 12], holdoff: [5, 500] };
+  const EDGES = [
+    { name: "band", face: null, others: "#swingTrack, #nudgeTrack, .left .tag, #mixVal, #swingHandle, #nudgeHandle" },
+    { name: "nudge", face: null, others: "#bandTrack, #swingTrack, .left .tag, #bandHandle, #swingHandle" },
+    { name: "depth", face: "gain", others: "#smoothTrack, #lookaheadTrack, #smoothHandle, #lookaheadHandle, .face2 .xtag, #faceTabs" },
+    { name: "lookahead", face: "gain", others: "#depthTrack, #smoothTrack, #depthHandle, #smoothHandle, .face2 .xtag" },
+    { name: "holdoff", face: "trigger", others: "#sensitivityTrack, #sensitivityHandle, #detMeter, .face2 .xtag, #focusSeg" },
+  ];
+  for (const { name, face, others } of EDGES) {
+    it(`keeps the ${name} bubble inside the panel and off the other rows`, () =>
+      withPage({}, async ({ page, native }) => {
+        await page.waitForSelector("#rateSeg .opt.on");
+        if (face) {
+          await page.click("#moreBtn");
+          await page.click(`#faceTabs [data-tab='${face}']`);
+        }
+        const [lo, hi] = RANGES[name];
+        for (const value of [0, 0.5, 1]) {
+          await native.automate(name, lo + value * (hi - lo));
+          const handle = await page.evaluate((n) => document.getElementById(`${n}Handle`).getBoundingClientRect().toJSON(), name);
+          await page.mouse.move(handle.x + handle.width / 2, handle.y + handle.height / 2);
+          await page.waitForSelector(".bubble.shown");
+          const found = await page.evaluate(
+            ([sel, me]) => {
+              const b = document.querySelector(".bubble.shown").getBoundingClientRect();
+              const panel = document.querySelector(".left").getBoundingClientRect();
+              const hit = (r) => Math.min(b.right, r.right) - Math.max(b.left, r.left) > 0.5 && Math.min(b.bottom, r.bottom) - Math.max(b.top, r.top) > 0.5;
+              const mine = document.getElementById(`${me}Track`).previousElementSibling;
+              return {
+                inside: b.left >= panel.left && b.right <= panel.right && b.top >= panel.top,
+                covers: [...document.querySelectorAll(sel)].filter((el) => el !== mine && el.checkVisibility({ visibilityProperty: true }) && hit(el.getBoundingClientRect())).map((el) => el.id || el.textContent),
+              };
+            },
+            [others, name]
+          );
+          assert.deepEqual(found, { inside: true, covers: [] }, `${name} at ${value}`);
+          await page.mouse.move(1, 1);
+        }
+      }));
+  }
+});
+
 describe("values over the controls", () => {
   // parameter, reported value (the parameter's own), what the bubble reads; `live` is a live
   // frame sent first (the tempo), `relays` more parameters set
