@@ -127,11 +127,12 @@ void VelmoraAudioProcessorEditor::resized()
 
 void VelmoraAudioProcessorEditor::sizeToZoom (velmora::EditorSize unzoomed)
 {
-    const juce::ScopedValueSetter<bool> resizing (zooming, true);
+    zooming = true;
     const auto scaled = [this] (int side) { return juce::roundToInt (side * zoom); };
     setResizeLimits (scaled (minWidth), scaled (minHeight), scaled (maxWidth), scaled (maxHeight));
     setSize (scaled (unzoomed.width), scaled (unzoomed.height));
     processorRef.setEditorSize (unzoomed.width, unzoomed.height);
+    zooming = false;
 }
 
 void VelmoraAudioProcessorEditor::setZoom (double newZoom)
@@ -139,9 +140,16 @@ void VelmoraAudioProcessorEditor::setZoom (double newZoom)
     const auto clamped = velmora::UserSettings::clampedZoom (newZoom);
     if (clamped == zoom)
         return;
-    const auto unzoomed = processorRef.getEditorSize();
     zoom = clamped;
-    sizeToZoom (unzoomed);
+    // The page asks from inside the web view's own message: the view is resized once that has
+    // been answered, not while it waits. Until then, the sizes it passes through are not the
+    // user's either.
+    zooming = true;
+    juce::MessageManager::callAsync ([self = juce::Component::SafePointer<VelmoraAudioProcessorEditor> (this)]
+    {
+        if (self != nullptr)
+            self->sizeToZoom (self->processorRef.getEditorSize());
+    });
 }
 
 double VelmoraAudioProcessorEditor::getPixelScale() const

@@ -45,7 +45,8 @@ public:
 
     // The user's zoom (see UserSettings): the window is that much larger than the size the
     // project keeps, and so are its limits. setZoom takes it within its limits and resizes
-    // the window to it; the project keeps the size it had.
+    // the window to it soon after (on the message thread's next turn); the project keeps the
+    // size it had.
     double getZoom() const noexcept { return zoom; }
     void setZoom (double newZoom);
 
