@@ -141,7 +141,8 @@ export function parseValue(name, text, timing) {
   return f.fromShown ? f.fromShown(v) : v;
 }
 
-// A gain as the display's scale and the node readout write it: "0.0 dB", "−6.0 dB", "−∞ dB".
+// A gain as the display's scale and the node readout write it: "0.0 dB", "-6.0 dB" (with a minus
+// sign), "-inf dB" (the infinity sign).
 export function decibels(gain) {
   if (gain <= 1e-6) return `${MINUS}\u221e dB`;
   const db = (20 * Math.log10(gain)).toFixed(1);

@@ -1,4 +1,4 @@
-// The user's zoom: Ctrl + and Ctrl − (Cmd on macOS) step the window and everything on the page
+// The user's zoom: Ctrl + and Ctrl - (Cmd on macOS) step the window and everything on the page
 // larger or smaller, Ctrl 0 goes back to the design's size; the window menu offers the same.
 // The plug-in keeps the zoom for the user, across projects and instances, and resizes its
 // window with it; the page fits itself to the window in the zoom's units (see fit.js).

@@ -446,7 +446,7 @@ TEST (EditorWindow, LiveStateArrivesWhileTheViewIsShown)
     const auto keys = window.evaluate ("Object.keys(window.velmoraTestLast).join() + ' ' + window.velmoraTestLast.curve.length"
                                        " + ' ' + window.velmoraTestLast.wlo.length + ' ' + window.velmoraTestLast.whi.length");
     ASSERT_TRUE (keys.has_value());
-    EXPECT_EQ (keys->toString(), "phase,gain,curve,wlo,whi,sc,barQuarters,det,thr,trig,pattern,edited 160 128 128");
+    EXPECT_EQ (keys->toString(), "phase,gain,curve,wlo,whi,sc,barQuarters,det,thr,trig,pattern,edited,bpm 160 128 128");
 
     // Hidden: whatever was emitted before is counted by the first read after hiding.
     onMessageThread ([&] { window.editor->getWebView()->setVisible (false); });
