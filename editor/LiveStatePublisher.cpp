@@ -41,6 +41,7 @@ juce::var build (VelmoraAudioProcessor& processor)
     state->setProperty ("trig", static_cast<int> (capture.takeTriggerCount()));
     state->setProperty ("pattern", processor.getActivePattern());
     state->setProperty ("edited", processor.getEditedPattern());
+    state->setProperty ("bpm", static_cast<double> (capture.bpm.load (std::memory_order_relaxed)));
     return juce::var (state);
 }
 } // namespace velmora::LiveState

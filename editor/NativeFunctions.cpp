@@ -5,6 +5,7 @@
 #include "engine/dsp/CurveTable.h"
 #include "engine/model/Parameters.h"
 #include "engine/store/ShapeFile.h"
+#include "engine/store/UserSettings.h"
 #include "plugin/VelmoraAudioProcessor.h"
 
 
@@ -40,11 +41,25 @@ bool hasClipboard()
     return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
 
-// The dialogs of the window the page is shown in, or null without one.
+// The window the page is shown in, or null without one.
+VelmoraAudioProcessorEditor* editorOf (VelmoraAudioProcessor& processor)
+{
+    return dynamic_cast<VelmoraAudioProcessorEditor*> (processor.getActiveEditor());
+}
+
 ShapeFileDialogs* dialogsOf (VelmoraAudioProcessor& processor)
 {
-    auto* editor = dynamic_cast<VelmoraAudioProcessorEditor*> (processor.getActiveEditor());
+    auto* editor = editorOf (processor);
     return editor != nullptr ? &editor->getShapeFileDialogs() : nullptr;
+}
+
+juce::var zoomAnswer (VelmoraAudioProcessor& processor)
+{
+    const auto* editor = editorOf (processor);
+    auto* answer = new juce::DynamicObject();
+    answer->setProperty ("zoom", editor != nullptr ? editor->getZoom() : UserSettings::getZoom());
+    answer->setProperty ("scale", editor != nullptr ? editor->getPixelScale() : 1.0);
+    return answer;
 }
 
 // A pattern's index from the page: a whole number from 0 to 11, or nothing.
@@ -77,9 +92,9 @@ juce::var applyStep (VelmoraAudioProcessor& processor, const juce::var& snapshot
 }
 } // namespace
 
-const std::array<Entry, 20>& all()
+const std::array<Entry, 22>& all()
 {
-    static const std::array<Entry, 20> functions { {
+    static const std::array<Entry, 22> functions { {
         { "getShapes", getShapes },
         { "setCustomCurve", setCustomCurve },
         { "getCustomCurve", getCustomCurve },
@@ -100,6 +115,8 @@ const std::array<Entry, 20>& all()
         { "setEditedPattern", setEditedPattern },
         { "setPatternCurve", setPatternCurve },
         { "selectPattern", selectPattern },
+        { "getZoom", getZoom },
+        { "setZoom", setZoom },
     } };
     return functions;
 }
@@ -334,5 +351,23 @@ void selectPattern (VelmoraAudioProcessor& processor, const Arguments& arguments
     if (const auto index = arguments.isEmpty() ? std::optional<int>() : patternIndex (arguments[0]))
         processor.selectPattern (*index);
     complete ({});
+}
+
+void getZoom (VelmoraAudioProcessor& processor, const Arguments&, Completion complete)
+{
+    complete (zoomAnswer (processor));
+}
+
+void setZoom (VelmoraAudioProcessor& processor, const Arguments& arguments, Completion complete)
+{
+    const auto& given = arguments.isEmpty() ? juce::var() : arguments.getReference (0);
+    if (given.isInt() || given.isInt64() || given.isDouble())
+    {
+        const auto zoom = UserSettings::clampedZoom (given);
+        UserSettings::setZoom (zoom);
+        if (auto* editor = editorOf (processor))
+            editor->setZoom (zoom);
+    }
+    complete (zoomAnswer (processor));
 }
 } // namespace velmora::NativeFunctions

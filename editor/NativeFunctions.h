@@ -24,7 +24,7 @@ struct Entry
 };
 
 // Every function, in the order the web view registers them.
-const std::array<Entry, 20>& all();
+const std::array<Entry, 22>& all();
 
 // The stock shapes for the page's tiles and editor: per shape, "pts" (64 levels over one
 // cycle, the last equal to the first) and "nodes" (its [x, y] node list).
@@ -105,4 +105,11 @@ void setPatternCurve (VelmoraAudioProcessor&, const Arguments&, Completion);
 // (index): chooses the pattern to play, as the "Pattern" control does; it takes over at the
 // switch point. Nothing for anything but 0 to 11.
 void selectPattern (VelmoraAudioProcessor&, const Arguments&, Completion);
+
+// The window's zoom, the user's own (see UserSettings): {"zoom": 1 to 2, "scale": device
+// pixels per window pixel}. getZoom: the open window's zoom, or the stored one without a
+// window (scale 1 then). setZoom (zoom): stores it, within its limits, for every project and
+// instance, and resizes the open window to it; anything but a number changes nothing.
+void getZoom (VelmoraAudioProcessor&, const Arguments&, Completion);
+void setZoom (VelmoraAudioProcessor&, const Arguments&, Completion);
 } // namespace velmora::NativeFunctions

@@ -4,6 +4,7 @@
 #include "editor/NativeFunctions.h"
 #include "editor/PageResources.h"
 #include "editor/WebEngineResidency.h"
+#include "engine/store/UserSettings.h"
 #include "engine/dsp/VolumeShaper.h"
 #include "plugin/VelmoraAudioProcessor.h"
 
@@ -46,9 +47,9 @@ VelmoraAudioProcessorEditor::VelmoraAudioProcessorEditor (VelmoraAudioProcessor&
 
     // Read first: the limits resize the still empty window, and resized() stores every size.
     const auto size = processorRef.getEditorSize();
+    zoom = velmora::UserSettings::getZoom();
     setResizable (true, true);
-    setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
-    setSize (size.width, size.height);
+    sizeToZoom (size);
 
     if (webView != nullptr)
         webView->goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
@@ -120,7 +121,44 @@ void VelmoraAudioProcessorEditor::resized()
 {
     if (webView != nullptr)
         webView->setBounds (getLocalBounds());
-    processorRef.setEditorSize (getWidth(), getHeight());
+    if (! zooming)
+        processorRef.setEditorSize (juce::roundToInt (getWidth() / zoom), juce::roundToInt (getHeight() / zoom));
+}
+
+void VelmoraAudioProcessorEditor::sizeToZoom (velmora::EditorSize unzoomed)
+{
+    zooming = true;
+    const auto scaled = [this] (int side) { return juce::roundToInt (side * zoom); };
+    setResizeLimits (scaled (minWidth), scaled (minHeight), scaled (maxWidth), scaled (maxHeight));
+    setSize (scaled (unzoomed.width), scaled (unzoomed.height));
+    processorRef.setEditorSize (unzoomed.width, unzoomed.height);
+    zooming = false;
+}
+
+void VelmoraAudioProcessorEditor::setZoom (double newZoom)
+{
+    const auto clamped = velmora::UserSettings::clampedZoom (newZoom);
+    if (clamped == zoom)
+        return;
+    zoom = clamped;
+    // The page asks from inside the web view's own message: the view is resized once that has
+    // been answered, not while it waits. Until then, the sizes it passes through are not the
+    // user's either.
+    zooming = true;
+    juce::MessageManager::callAsync ([self = juce::Component::SafePointer<VelmoraAudioProcessorEditor> (this)]
+    {
+        if (self != nullptr)
+            self->sizeToZoom (self->processorRef.getEditorSize());
+    });
+}
+
+double VelmoraAudioProcessorEditor::getPixelScale() const
+{
+    const auto* peer = getPeer();
+    if (peer == nullptr)
+        return 1.0;
+    const juce::Component& drawn = webView != nullptr ? static_cast<const juce::Component&> (*webView) : *this;
+    return peer->getPlatformScaleFactor() * juce::Component::getApproximateScaleFactorForComponent (&drawn);
 }
 
 void VelmoraAudioProcessorEditor::timerCallback()

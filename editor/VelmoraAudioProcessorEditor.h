@@ -43,6 +43,17 @@ public:
     // told that the page had not yet heard of.
     bool pageKnowsTheCustomCurve (const juce::var& newsSeen) const;
 
+    // The user's zoom (see UserSettings): the window is that much larger than the size the
+    // project keeps, and so are its limits. setZoom takes it within its limits and resizes
+    // the window to it soon after (on the message thread's next turn); the project keeps the
+    // size it had.
+    double getZoom() const noexcept { return zoom; }
+    void setZoom (double newZoom);
+
+    // Device pixels per window pixel, as the display and the host scale the window; 1 while
+    // the window is not on screen. The page may be drawn with fewer (see web/fit.js).
+    double getPixelScale() const;
+
     static constexpr int defaultWidth = velmora::EditorSize::defaultWidth, defaultHeight = velmora::EditorSize::defaultHeight;
     static constexpr int minWidth = velmora::EditorSize::minWidth, minHeight = velmora::EditorSize::minHeight;
     static constexpr int maxWidth = velmora::EditorSize::maxWidth, maxHeight = velmora::EditorSize::maxHeight;
@@ -50,6 +61,8 @@ public:
 private:
     void timerCallback() override;
     std::unique_ptr<juce::WebBrowserComponent> createWebView();
+    // The limits and the size of the project's size at the current zoom.
+    void sizeToZoom (velmora::EditorSize unzoomed);
 
     VelmoraAudioProcessor& processorRef;
 
@@ -67,6 +80,11 @@ private:
     velmora::ParameterAttachments attachments;
 
     bool pageAvailable = false;
+
+    double zoom = 1.0;
+    // While the window is resized to a new zoom, the sizes it passes through are not the
+    // user's: the project keeps the one it had.
+    bool zooming = false;
 
     // The custom curve's revision the page was last sent, or read when it loaded.
     juce::uint32 pageCurveRevision = 0;

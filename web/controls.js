@@ -40,10 +40,10 @@ function setTrack(fillId, handleId, norm, bipolar) {
 
 const setBandVisual = (norm) => setTrack("bandFill", "bandHandle", norm, false);
 
-function bindSliderState(name, trackId, render) {
+function bindSliderState(name, trackId, render, timing) {
   const state = getSliderState(name);
   const track = byId(trackId);
-  const readout = bindReadout(name, state, track, render, { follows: true });
+  const readout = bindReadout(name, state, track, render, { follows: true, timing });
   const shown = (n) => {
     render(n);
     readout.update(n);
@@ -178,10 +178,11 @@ function bindChoiceBox(id, state) {
   });
 }
 
-// The mix knob and its value, which is typed into as well as the knob's bubble.
+// The mix knob and its value under it, which is its readout: typing (a double-click on the
+// number, or Enter on the knob) happens over the number.
 function bindMix() {
   const mix = getSliderState("mix");
-  const mixReadout = bindReadout("mix", mix, byId("mixKnob"), setMixVisual);
+  const mixReadout = bindReadout("mix", mix, byId("mixKnob"), setMixVisual, { shownIn: byId("mixVal") });
   bindKnob(
     byId("mixKnob"),
     () => mix.getNormalisedValue(),
@@ -236,14 +237,15 @@ function bindDynamic() {
   return updateLed;
 }
 
-// Binds every control, in the order the markup shows them. Returns the "rate" relay (the
-// gate's grid follows it), the LED's update and the second face's restore.
-export function bindControls(savePrefs) {
+// Binds every control, in the order the markup shows them; `timing` is what the nudge's
+// reading takes its notes and milliseconds from. Returns the "rate" relay (the gate's grid
+// follows it), the LED's update and the second face's restore.
+export function bindControls(savePrefs, timing) {
   bindMix();
 
   bindSliderState("band", "bandTrack", setBandVisual);
   bindSliderState("swing", "swingTrack", (n) => setTrack("swingFill", "swingHandle", n, false));
-  const nudge = bindSliderState("nudge", "nudgeTrack", (n) => setTrack("nudgeFill", "nudgeHandle", n, true));
+  const nudge = bindSliderState("nudge", "nudgeTrack", (n) => setTrack("nudgeFill", "nudgeHandle", n, true), timing);
   // Double-click re-centres the nudge; no change gesture, like a host reset.
   byId("nudgeTrack")?.addEventListener("dblclick", () => {
     nudge.state.setNormalisedValue(0.5);

@@ -1,6 +1,6 @@
 // The gestures on the display: dragging a node's handle, painting a gate with Shift, and
 // double-clicks that add or remove nodes or leave the gate. A drag or a paint stroke is one
-// edit, from press to release.
+// edit, from press to release; while it lasts, the node's place and level show over it.
 import { capture } from "./dom.js";
 import { enterGateGrid, paintTower } from "./gate.js";
 import { curvePointAt } from "./geometry.js";
@@ -14,13 +14,14 @@ const handleAt = (e) => e.target.closest?.(".node") ?? null;
 // have been rebuilt in between), so the handle is found by position.
 const handleUnder = (e) => document.elementFromPoint(e.clientX, e.clientY)?.closest?.(".node") ?? null;
 
-export function bindCurveEditor({ editing, view, edits, history, snapping }) {
+export function bindCurveEditor({ editing, view, edits, history, snapping, readout }) {
   const svg = document.querySelector(".display svg");
   if (!svg) return;
   const toCurve = (e) => curvePointAt(e.clientX, e.clientY, svg.getBoundingClientRect());
 
   function paintGateAt(p) {
-    paintTower(editing, p);
+    const tower = paintTower(editing, p);
+    if (tower) readout.show(tower);
     edits.pushCustom();
     view.drawStep();
     view.drawHandles();
@@ -40,6 +41,8 @@ export function bindCurveEditor({ editing, view, edits, history, snapping }) {
       history.beginEdit();
       editing.setDrag({ idx: Number(handle.dataset.node) });
       edits.toCustom();
+      const node = editing.nodes[editing.drag.idx];
+      if (node) readout.show(node);
     }
     capture(svg, e);
     e.preventDefault();
@@ -57,6 +60,7 @@ export function bindCurveEditor({ editing, view, edits, history, snapping }) {
     const p = editing.isStep() ? toCurve(e) : snapping.snapped(toCurve(e), e);
     node.y = p.y;
     if (editing.isStep()) {
+      readout.show(node);
       edits.pushCustom();
       view.drawStep();
       view.drawHandles();
@@ -67,15 +71,18 @@ export function bindCurveEditor({ editing, view, edits, history, snapping }) {
     const lo = i > 0 ? nodes[i - 1].x + MIN_GAP : 0;
     const hi = i < nodes.length - 1 ? nodes[i + 1].x - MIN_GAP : 1;
     node.x = Math.max(lo, Math.min(hi, p.x));
+    readout.show(node);
     edits.pushCustom();
     if (editing.elsewhere()) view.drawSmooth();
     view.drawHandles();
   }
 
   function onDisplayUp() {
-    if (editing.busy) history.endEdit();
+    if (!editing.busy) return;
+    history.endEdit();
     editing.setDrag(null);
     editing.setPainting(false);
+    readout.hide();
   }
 
   // Smooth mode: a double-click on an inner handle removes it, elsewhere adds a node.
@@ -100,9 +107,13 @@ export function bindCurveEditor({ editing, view, edits, history, snapping }) {
     view.redraw();
   }
 
+  // Moves and the release are heard on the window: a view that refuses the capture still
+  // delivers them there, wherever the pointer goes, and the edit always ends.
   svg.addEventListener("pointerdown", onDisplayDown);
-  svg.addEventListener("pointermove", onDisplayMove);
-  svg.addEventListener("pointerup", onDisplayUp);
-  svg.addEventListener("pointercancel", onDisplayUp);
+  window.addEventListener("pointermove", (e) => {
+    if (editing.busy) onDisplayMove(e);
+  });
+  window.addEventListener("pointerup", onDisplayUp);
+  window.addEventListener("pointercancel", onDisplayUp);
   svg.addEventListener("dblclick", (e) => (editing.isStep() ? edits.leaveGate() : editNodes(e)));
 }

@@ -43,13 +43,15 @@ export function bindCurveSync({ editing, edits, view, paint, refreshOpened }) {
         })
         .catch(() => {});
     },
-    loadShapes() {
+    // `then` is called once the stock shapes are known.
+    loadShapes(then) {
       callNative("getShapes")
         .then((shapes) => {
           if (!Array.isArray(shapes)) return;
           editing.setShapes(shapes);
           paint();
           edits.showChoice();
+          then();
         })
         .catch(() => {});
     },

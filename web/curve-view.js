@@ -7,8 +7,10 @@ import { FLOOR, X, f1, polyline, spread, yAt } from "./geometry.js";
 const SMOOTH_SAMPLES = 160;
 
 // Draws the editor's nodes. `drawGrid` and `showGate` bring the snapping grid and the gate
-// tile up to date on each redraw.
+// tile up to date on each redraw; so do the listeners onRedraw registers, for what else shows
+// the curve.
 export function createCurveView(editing, { drawGrid, showGate }) {
+  const redrawn = [];
   const linePath = byId("curveLinePath");
   const fillPath = byId("curveFillPath");
   const handlesGroup = byId("handles");
@@ -70,7 +72,8 @@ export function createCurveView(editing, { drawGrid, showGate }) {
     drawHandles();
     drawGrid();
     showGate();
+    for (const listener of redrawn) listener();
   }
 
-  return { drawStep, drawSmooth, drawLevels, drawHandles, redraw };
+  return { drawStep, drawSmooth, drawLevels, drawHandles, redraw, onRedraw: (listener) => redrawn.push(listener) };
 }

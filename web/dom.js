@@ -22,3 +22,24 @@ export function keyboardButton(el) {
     el.click();
   });
 }
+
+// A control focused by a press takes the keyboard without the focus ring, which shows where
+// the keyboard is; the first key pressed on it brings the ring back.
+const pressFocused = new WeakSet();
+export function focusByPress(el) {
+  el.classList.add("pressed");
+  el.focus({ preventScroll: true });
+  if (pressFocused.has(el)) return;
+  pressFocused.add(el);
+  const clear = (e) => {
+    if (e.type === "blur" || !["Shift", "Control", "Alt", "Meta"].includes(e.key)) el.classList.remove("pressed");
+  };
+  el.addEventListener("keydown", clear);
+  el.addEventListener("blur", clear);
+}
+
+// Gives an element a tooltip, or a new one; an element whose tooltip reads so already is
+// left alone (the page's tooltips keep the text in data-tip, see tooltips.js).
+export function setTitle(el, text) {
+  if ((el.dataset.tip ?? el.getAttribute("title")) !== text) el.title = text;
+}

@@ -1,6 +1,7 @@
 // The controls past the first picture, as markup. The window opens on the page's first
-// picture; everything past it is added here, beside the panel it belongs to, and shows itself
-// from there (see the style sheet's "reveal").
+// picture; everything past it is added here, beside the panel it belongs to. The tools wait
+// dimmed where they cover nothing of that picture and brighten under the pointer or the
+// keyboard (see the style sheet's "reveal"); the rest shows only while in use.
 
 // One slider row of the second face.
 const sliderRow = (name, tag, tip) => `
@@ -14,14 +15,14 @@ const sliderRow = (name, tag, tip) => `
 
 const EXTRA_LEFT = `
 <button class="gbtn pane flip reveal" id="moreBtn" type="button" aria-expanded="false" aria-controls="moreFace"
-        title="more controls: depth, smoothing, lookahead and the trigger">
+        title="more controls: depth, smoothing and lookahead, the trigger, and how patterns take over">
   <svg class="more-icon" viewBox="0 0 16 16"><path d="M2.5 4.5h11M2.5 11.5h11"/><circle cx="10" cy="4.5" r="1.9" fill="#fff"/><circle cx="6" cy="11.5" r="1.9" fill="#fff"/></svg>
 </button>
 <div class="face2" id="moreFace" aria-hidden="true">
   <div class="xseg pane" id="faceTabs" role="tablist">
-    <div class="xopt on" data-tab="gain" role="tab" title="depth, smoothing and lookahead">GAIN</div>
-    <div class="xopt" data-tab="trigger" role="tab" title="what starts the duck in MIDI and AUDIO mode">TRIGGER</div>
-    <div class="xopt" data-tab="pattern" role="tab" title="how the twelve patterns take over from each other">PATTERN</div>
+    <div class="xopt on" data-tab="gain" role="tab" aria-selected="true" title="depth, smoothing and lookahead">GAIN</div>
+    <div class="xopt" data-tab="trigger" role="tab" aria-selected="false" title="what starts the duck in MIDI and AUDIO mode">TRIGGER</div>
+    <div class="xopt" data-tab="pattern" role="tab" aria-selected="false" title="how the twelve patterns take over from each other">PATTERN</div>
   </div>
   <div class="xpage" data-page="gain">
     <div class="xsliders">${[
@@ -104,16 +105,37 @@ const EXTRA_LEFT = `
   </div>
 </div>`;
 
-// The twelve patterns over the top of the display: the one playing lit, the one the editor
-// shows ringed, one just chosen waiting for its switch point pulsing.
+// The twelve patterns along the top edge of the display, above its drawing, each with a small
+// picture of its curve: the one playing lit, the one the editor shows ringed, one just chosen
+// waiting for its switch point pulsing.
 const PATTERN_STRIP = `
 <div class="strip pane reveal" id="patternStrip" role="radiogroup" aria-label="patterns"
      title="patterns: click one to play it and edit it (it takes over at the switch point set on the PATTERN page); Shift+click one to edit it while another plays">${Array.from(
        { length: 12 },
        (_, k) =>
          `<span class="pcell" data-p="${k}" role="radio" aria-checked="${k === 0}" aria-label="pattern ${k + 1}" ` +
-         `title="pattern ${k + 1}: click to play it, Shift+click (or Shift+Enter) to edit it while another plays">${k + 1}</span>`
+         `title="pattern ${k + 1}: click to play it, Shift+click (or Shift+Enter) to edit it while another plays">` +
+         `<svg viewBox="0 0 42 30" aria-hidden="true"><path/></svg>${k + 1}</span>`
      ).join("")}</div>`;
+
+// The display's scale, under the drawing's floor and beside its right edge: the beats of the
+// cycle and the gain the levels give. A dragged node's place and level show over it.
+const DISPLAY_SCALE = `
+<div class="scale" id="displayScale" aria-hidden="true"></div>
+<div class="nodetip pane" id="nodeTip" role="status" aria-live="polite"></div>`;
+
+// The window's menu, in the box's top right margin: the zoom.
+const WINDOW_MENU = `
+<div class="winmenu reveal" id="windowMenu">
+  <button class="gbtn winbtn" id="winBtn" type="button" aria-haspopup="menu" aria-expanded="false" aria-controls="winMenu"
+          aria-label="window menu" title="window: zoom in and out (Ctrl + and Ctrl \u2212)">&hellip;</button>
+  <div class="menu pane" id="winMenu" role="menu" aria-labelledby="zoomLabel">
+    <span class="menulabel" id="zoomLabel">zoom 100 %</span>
+    <button type="button" role="menuitem" id="zoomIn" data-zoom="1" title="make the window and everything in it larger">zoom in<kbd>Ctrl +</kbd></button>
+    <button type="button" role="menuitem" id="zoomOut" data-zoom="-1" title="make the window and everything in it smaller" disabled>zoom out<kbd>Ctrl &minus;</kbd></button>
+    <button type="button" role="menuitem" id="zoomReset" data-zoom="0" title="back to the design's size" disabled>actual size<kbd>Ctrl 0</kbd></button>
+  </div>
+</div>`;
 
 // Over the display while a pattern other than the one playing is open for editing; a click
 // goes back to editing the one that plays.
@@ -164,4 +186,6 @@ export function addExtras() {
   place(".display", `<div class="toast pane" id="toast" role="status" aria-live="polite"></div>`);
   place(".display", PATTERN_STRIP);
   place(".display", EDIT_HINT);
+  place(".display", DISPLAY_SCALE);
+  place(".plugin", WINDOW_MENU);
 }

@@ -3,27 +3,32 @@
 import { byId, keyboardButton } from "./dom.js";
 
 // The left panel turns to its second face and back. The face not shown takes neither pointer
-// nor keyboard; Escape on the second face turns back.
+// nor keyboard. Escape turns back wherever the keyboard is, but in a text field or a menu,
+// and is taken: nothing else answers that Escape.
 function bindFlip(onChange) {
   const button = byId("moreBtn");
   const face = byId("moreFace");
   const panel = button?.closest(".left");
   if (!button || !face || !panel) return () => {};
+  const moreTitle = button.title;
   const set = (flipped) => {
     panel.classList.toggle("flipped", flipped);
     button.setAttribute("aria-expanded", String(flipped));
     face.setAttribute("aria-hidden", String(!flipped));
-    button.title = flipped ? "back to mix, band, swing and nudge" : "more controls: depth, smooth and lookahead";
+    button.title = flipped ? "back to mix, band, swing and nudge (Escape)" : moreTitle;
   };
   button.addEventListener("click", () => {
     set(!panel.classList.contains("flipped"));
     onChange(panel.classList.contains("flipped"));
   });
-  face.addEventListener("keydown", (e) => {
-    if (e.key !== "Escape") return;
+  window.addEventListener("keydown", (e) => {
+    if (e.key !== "Escape" || e.defaultPrevented || !panel.classList.contains("flipped")) return;
+    if (e.target instanceof HTMLInputElement || e.target.closest?.(".menu")) return;
+    const inside = face.contains(document.activeElement);
     set(false);
     onChange(false);
-    button.focus();
+    if (inside) button.focus();
+    e.preventDefault();
   });
   return set;
 }
@@ -48,6 +53,8 @@ function bindTabs(onChange) {
       onChange(t.dataset.tab);
     });
   }
+  // The page the markup shows, until the prefs or a click choose another.
+  show(tabs.find((t) => t.classList.contains("on"))?.dataset.tab);
   return show;
 }
 

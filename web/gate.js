@@ -3,7 +3,7 @@ import { stepValAt } from "./curve-math.js";
 
 // Quarter notes per cycle of the rate choices "1/16" .. "1/1"; the modifier is not part of
 // the gate's grid.
-const RATE_QUARTERS = [0.25, 0.5, 1, 2, 4];
+export const RATE_QUARTERS = [0.25, 0.5, 1, 2, 4];
 // The bar, in quarter notes, until the host tells its own.
 export const GATE_BAR_QUARTERS = 4;
 
@@ -24,7 +24,7 @@ export function enterGateGrid(editing) {
   editing.setInterp("step");
 }
 
-// The tower under a curve point takes the point's level.
+// The tower under a curve point takes the point's level. Returns the tower, if there is one.
 export function paintTower(editing, p) {
   const { n, w } = gateGrid(editing);
   const idx = Math.min(n - 1, Math.max(0, Math.floor(p.x / w)));
@@ -33,6 +33,7 @@ export function paintTower(editing, p) {
     tower.x = idx * w;
     tower.y = p.y;
   }
+  return tower ?? null;
 }
 
 // Closed on the beat, then alternating open and closed.

@@ -9,8 +9,8 @@ export const f1 = (v) => v.toFixed(1);
 
 // The display drawing's user space, its view box in index.html. The curve spans PAD_X to
 // VIEW_WIDTH - PAD_X and stands on the floor line, a level of 1 reaching LEVEL_HEIGHT above it.
-const VIEW_WIDTH = 860;
-const VIEW_HEIGHT = 300;
+export const VIEW_WIDTH = 860;
+export const VIEW_HEIGHT = 300;
 const PAD_X = 26;
 const CURVE_WIDTH = VIEW_WIDTH - 2 * PAD_X;
 export const FLOOR = 286;

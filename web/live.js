@@ -1,5 +1,6 @@
 // The live picture the editor sends 30 times a second: the waveform, the curve that plays,
-// the playhead, the sidechain dot, the LED, the detector's meter and the pattern strip.
+// the playhead, the sidechain dot, the LED, the detector's meter, the pattern strip and the
+// tempo.
 import { getComboBoxState } from "./js/juce/index.js";
 import { byId } from "./dom.js";
 import { X, clamp, f1, spread, yAt } from "./geometry.js";
@@ -79,8 +80,9 @@ function createDetector() {
   };
 }
 
-// Listens for the live state. `updateLed` takes the duck's depth; `strip` is the pattern strip.
-export function bindLive({ editing, view, updateLed, strip }) {
+// Listens for the live state. `updateLed` takes the duck's depth; `strip` is the pattern strip;
+// `timing` takes the tempo and `scale`, the display's scale, follows the host's bar.
+export function bindLive({ editing, view, updateLed, strip, timing, scale }) {
   const playhead = byId("playhead");
   const playDot = byId("playDot");
   const scDot = byId("scDot");
@@ -102,6 +104,8 @@ export function bindLive({ editing, view, updateLed, strip }) {
   function onLiveState(s) {
     if (!s || typeof s !== "object") return;
     if (Number.isFinite(s.barQuarters) && s.barQuarters > 0) editing.setBarQuarters(s.barQuarters);
+    timing.setBpm(s.bpm);
+    scale.refresh();
     if (Number.isInteger(s.pattern) && s.pattern >= 0 && s.pattern < 12) editing.setPlaying(s.pattern);
     scDot?.classList.toggle("lit", s.sc === true);
     if (Array.isArray(s.wlo)) drawWave(s.wlo, s.whi);

@@ -133,8 +133,8 @@ export function createOpenedPattern({ editing, view, paint }) {
 
   hint?.addEventListener("click", followPlaying);
   window.addEventListener("keydown", (e) => {
-    if (e.key !== "Escape" || editing.opened === null || e.target instanceof HTMLInputElement) return;
-    // Escape there closes the panel's second face or the files menu first.
+    if (e.key !== "Escape" || e.defaultPrevented || editing.opened === null || e.target instanceof HTMLInputElement) return;
+    // Escape there closes the panel's second face or a menu first.
     if (e.target.closest?.(".face2, .menu")) return;
     followPlaying();
   });

@@ -1,14 +1,23 @@
+import { focusByPress } from "./dom.js";
 import { clamp, f1 } from "./geometry.js";
 import { normOf, onReport, scaledOf } from "./relays.js";
 import { VALUE_FORMATS, parseValue, valueNumber, valueText } from "./values.js";
+
+// The bubble keeps this far inside its panel's edges.
+const EDGE = 8;
+// A handle's radius: a bubble that follows one stands just above it, clear of the row above.
+const HANDLE_RADIUS = 13;
 
 // A control's value bubble: shown while the control is hovered, dragged or focused; a
 // double-click on it lets the user type a value. The control also takes the keyboard: arrows
 // step by a hundredth of the range (or the parameter's own step), Page keys by a tenth, Home
 // and End go to the ends, Enter starts typing. Every keyboard or typed change reaches the host
 // as a gesture of its own. `follows` puts the bubble over the handle of a track, else it sits
-// at the top of the control. The bubble belongs to the panel, beside the control's own parts.
-export function bindReadout(name, state, el, render, { follows = false, pageSteps = 10 } = {}) {
+// at the top of the control. A control that shows its value itself (`shownIn`, the mix's
+// number) has a bubble only while the user types, over that number. `timing` is what readings
+// in beats and milliseconds need (see timing.js). The bubble belongs to the panel, beside the
+// control's own parts.
+export function bindReadout(name, state, el, render, { follows = false, pageSteps = 10, shownIn = null, timing = null } = {}) {
   const none = { update() {}, hold() {}, edit() {} };
   const panel = el?.closest(".left");
   if (!el || !panel) return none;
@@ -19,9 +28,10 @@ export function bindReadout(name, state, el, render, { follows = false, pageStep
   let editing = null;
 
   const norm = () => state.getNormalisedValue();
+  // Read afresh whenever it shows: what a value reads as can change with the rhythm and tempo.
   const refresh = () => {
-    const shown = reasons.size > 0 || editing !== null;
-    if (shown) place(norm());
+    const shown = editing !== null || (!shownIn && reasons.size > 0);
+    if (shown) update();
     bubble.classList.toggle("shown", shown);
   };
   const reason = (key, on) => {
@@ -30,21 +40,27 @@ export function bindReadout(name, state, el, render, { follows = false, pageStep
     refresh();
   };
 
-  // Placed in the panel's own (unscaled) pixels from where the control is on screen.
+  // Placed in the panel's own (unscaled) pixels from where the control is on screen, and
+  // kept inside the panel whatever the value (a full Depth's handle sits at its edge).
   function place(n) {
     const host = panel.getBoundingClientRect();
-    const r = el.getBoundingClientRect();
+    const target = shownIn ?? el;
+    const r = target.getBoundingClientRect();
     const s = panel.offsetWidth > 0 ? host.width / panel.offsetWidth : 1;
     if (!s || !r.width) return;
     const x = follows ? r.left + clamp(n) * r.width : r.left + r.width / 2;
-    bubble.style.left = `${f1((x - host.left) / s)}px`;
-    bubble.style.top = `${f1((r.top - host.top) / s + (follows ? -9 : 10))}px`;
+    const half = bubble.offsetWidth / 2;
+    const left = clamp((x - host.left) / s, half + EDGE, panel.clientWidth - half - EDGE);
+    const top = shownIn ? r.top + r.height / 2 : follows ? r.top + r.height / 2 - HANDLE_RADIUS - 1 : r.top + 10;
+    bubble.style.left = `${f1(left)}px`;
+    bubble.style.top = `${f1((top - host.top) / s)}px`;
+    bubble.classList.toggle("over", Boolean(shownIn));
   }
 
   function update(n = norm()) {
-    place(n);
-    const text = valueText(name, scaledOf(state, n));
+    const text = valueText(name, scaledOf(state, n), timing);
     if (!editing) bubble.textContent = text;
+    place(n);
     el.setAttribute("aria-valuenow", String(Math.round(scaledOf(state, n) * 100) / 100));
     el.setAttribute("aria-valuetext", text);
   }
@@ -62,7 +78,7 @@ export function bindReadout(name, state, el, render, { follows = false, pageStep
     if (editing) return;
     const input = document.createElement("input");
     input.type = "text";
-    input.value = valueNumber(name, scaledOf(state, norm()));
+    input.value = valueNumber(name, scaledOf(state, norm()), timing);
     input.setAttribute("aria-label", `${VALUE_FORMATS[name].label}: type a value`);
     bubble.textContent = "";
     bubble.appendChild(input);
@@ -71,7 +87,7 @@ export function bindReadout(name, state, el, render, { follows = false, pageStep
     const finish = (accept) => {
       if (editing !== input) return;
       editing = null;
-      const scaled = accept ? parseValue(name, input.value) : null;
+      const scaled = accept ? parseValue(name, input.value, timing) : null;
       input.remove();
       if (scaled !== null) commit(normOf(state, scaled));
       update();
@@ -107,11 +123,11 @@ export function bindReadout(name, state, el, render, { follows = false, pageStep
     target.addEventListener("pointerleave", () => reason(target === el ? "hover" : "bubble", false));
   }
   // A press focuses the control, so the keys work on it next; only a focus from the keyboard
-  // shows the value, as a press shows it anyway while it lasts.
+  // shows the value (and the focus ring), as a press shows it anyway while it lasts.
   let pressed = false;
   el.addEventListener("pointerdown", () => {
     pressed = true;
-    el.focus({ preventScroll: true });
+    focusByPress(el);
     pressed = false;
   });
   el.addEventListener("focus", () => reason("focus", !pressed));

@@ -1,13 +1,13 @@
 // The shape tiles under the display: the six stock shapes, drawn from the plug-in's samples,
-// and the gate tile. The shown pattern's choice is lit.
-import { byId, keyboardButton } from "./dom.js";
-import { iconPoint, polyline, spread } from "./geometry.js";
-import { onReport } from "./relays.js";
+// and the gate tile, each named by its tooltip. The shown pattern's choice is lit.
+import { byId, keyboardButton, setTitle } from "./dom.js";
+import { levelsIcon } from "./icons.js";
+import { choicesOf, onReport } from "./relays.js";
 
 function drawTileIcon(tile, pts) {
   const path = tile.querySelector("svg path");
   if (!path || !Array.isArray(pts) || !pts.length) return;
-  path.setAttribute("d", polyline(pts.map((v, i) => iconPoint(spread(i, pts.length), v))));
+  path.setAttribute("d", levelsIcon(pts));
 }
 
 // Paints the tiles now and on each report of the curve control. Returns paint, for the other
@@ -21,11 +21,16 @@ export function createTiles(editing) {
   // Tiles wait invisible (keeping their grid cells) until the stock shapes arrive.
   function paint() {
     const ci = editing.shownChoice();
+    const names = choicesOf(editing.curve);
     stockTiles.forEach((tile, i) => {
       const shape = editing.shapes?.[i];
       tile.style.visibility = shape ? "" : "hidden";
       if (shape) drawTileIcon(tile, shape.pts);
       tile.classList.toggle("on", i === ci);
+      if (names[i]) {
+        setTitle(tile, `${names[i]}: click to use this shape`);
+        tile.setAttribute("aria-label", names[i]);
+      }
     });
   }
 

@@ -10,11 +10,14 @@ import { bindCurveEditor } from "./curve-editor.js";
 import { createCurveEdits } from "./curve-edits.js";
 import { bindCurveSync } from "./curve-sync.js";
 import { createCurveView } from "./curve-view.js";
+import { bindDisplayScale } from "./display-scale.js";
 import { createEditing } from "./editing.js";
 import { addExtras } from "./extras.js";
 import { fitToWindow } from "./fit.js";
 import { bindHistory } from "./history.js";
+import { createLevels } from "./levels.js";
 import { bindLive } from "./live.js";
+import { createNodeReadout } from "./node-readout.js";
 import { createOpenedPattern } from "./opened-pattern.js";
 import { bindPatternStrip } from "./pattern-strip.js";
 import { createPrefs } from "./prefs.js";
@@ -22,10 +25,13 @@ import { bindShapeFiles } from "./shape-files.js";
 import { bindShortcuts } from "./shortcuts.js";
 import { bindSnapping } from "./snapping.js";
 import { createTiles } from "./tiles.js";
+import { createTiming } from "./timing.js";
 import { createToast } from "./toast.js";
+import { bindTooltips } from "./tooltips.js";
 import { bindUserShapes } from "./user-shapes.js";
+import { bindZoom } from "./zoom.js";
 
-fitToWindow();
+const fit = fitToWindow();
 
 // Without the native bridge the page keeps its static picture; only the scaling works. The
 // framework's library puts a placeholder bridge in place when it finds none, so outside the
@@ -35,21 +41,37 @@ if (window.__JUCE__) bindPage();
 // Each part is given the parts it uses, so it is made after them.
 function bindPage() {
   addExtras();
+  const zoom = bindZoom(fit);
 
   const prefs = createPrefs();
-  const controls = bindControls(prefs.save);
+  const timing = createTiming();
+  const controls = bindControls(prefs.save, timing);
   const editing = createEditing({ curve: getComboBoxState("curve"), rate: controls.rate });
+  timing.follow(editing);
+  const levels = createLevels();
+  const scale = bindDisplayScale({ timing, levels });
   const tiles = createTiles(editing);
   const snapping = bindSnapping(editing, prefs.save);
   const view = createCurveView(editing, { drawGrid: snapping.drawGrid, showGate: tiles.showGate });
+  view.onRedraw(scale.refresh);
   const patterns = createOpenedPattern({ editing, view, paint: tiles.paint });
-  const history = bindHistory({ editing, showApplied: patterns.showApplied, afterEdit: patterns.afterEdit });
+  // The strip's pictures and the saved shapes' marks follow every edit, made after them.
+  const edited = [];
+  const afterEdit = () => {
+    patterns.afterEdit();
+    for (const listener of edited) listener();
+  };
+  const showApplied = (applied) => {
+    patterns.showApplied(applied);
+    for (const listener of edited) listener();
+  };
+  const history = bindHistory({ editing, showApplied, afterEdit });
   const edits = createCurveEdits({ editing, view, history, paint: tiles.paint });
   tiles.bind({ pickStock: edits.pickStock, pickGate: edits.loadStarterGate });
-  bindCurveEditor({ editing, view, edits, history, snapping });
+  bindCurveEditor({ editing, view, edits, history, snapping, readout: createNodeReadout({ timing, levels }) });
 
   const toast = createToast();
-  const clipboard = bindClipboard({ editing, showHistory: history.showHistory, showApplied: patterns.showApplied, toast });
+  const clipboard = bindClipboard({ editing, showHistory: history.showHistory, showApplied, toast });
   bindShortcuts({ undo: history.undo, redo: history.redo, copy: clipboard.copy, paste: clipboard.paste });
   const sync = bindCurveSync({ editing, edits, view, paint: tiles.paint, refreshOpened: patterns.refreshOpened });
 
@@ -60,12 +82,16 @@ function bindPage() {
     onChoose: patterns.followPlaying,
   });
   const users = bindUserShapes({ editing, loadRecord: edits.loadRecord });
+  edited.push(strip.refreshIcons, users.markCurrent);
+  view.onRedraw(users.markCurrent);
   bindShapeFiles({ editing, users, toast });
-  bindLive({ editing, view, updateLed: controls.updateLed, strip });
+  bindLive({ editing, view, updateLed: controls.updateLed, strip, timing, scale });
+  bindTooltips();
 
   // What the plug-in holds, asked for once everything that shows it is bound. The answers
   // come in the order asked, and the later ones build on the earlier: the stock shapes find
   // the stored custom curve taken and a pattern left open shown.
+  zoom.load();
   history.load();
   prefs.load((stored) => {
     snapping.restore(stored);
@@ -73,6 +99,6 @@ function bindPage() {
   });
   sync.loadCustom();
   patterns.restore();
-  sync.loadShapes();
+  sync.loadShapes(strip.refreshIcons);
   users.load();
 }

@@ -62,6 +62,7 @@ void VolumeShaper::process (const ShaperBuses& buses, const juce::MidiBuffer& mi
     const auto& patterns = settings.patterns;
     liveCapture.sidechainConnected.store (buses.numSidechain > 0, std::memory_order_relaxed);
     liveCapture.barQuarters.store (static_cast<float> (transport.barQuarters), std::memory_order_relaxed);
+    liveCapture.bpm.store (static_cast<float> (transport.bpm > 1.0 ? transport.bpm : defaultBpm), std::memory_order_relaxed);
     patternSwitch.beginBlock (patterns);
     patterns.tables->refreshPlaying (patternSwitch.active);
     const float* curve = patterns.tables->playingTables()[patternSwitch.active];

@@ -30,9 +30,10 @@ struct LiveCapture
     std::atomic<unsigned> triggerCount { 0 };
 
     // What else the window shows of the last block, whether capturing or not: the host's bar
-    // in quarter notes, whether a sidechain is connected, and the curve table it played (2048
-    // entries; the processor names the first before any block).
+    // in quarter notes, the tempo the rhythm ran at, whether a sidechain is connected, and the
+    // curve table it played (2048 entries; the processor names the first before any block).
     std::atomic<float> barQuarters { 4.0f };
+    std::atomic<float> bpm { 120.0f };
     std::atomic<bool> sidechainConnected { false };
     std::atomic<const float*> activeCurve { nullptr };
 

@@ -87,8 +87,8 @@ Contents parse (const void* data, size_t size)
         return refused (notAShapeFile);
 
     const auto value = JsonText::read (juce::String::fromUTF8 (reinterpret_cast<const char*> (text), static_cast<int> (length)));
-    if (const auto single = CurveRecord::fromVar (value))
-        return { { single->toVar() }, {} };
+    if (const auto single = shapeOf (value))
+        return { { *single }, {} };
 
     const auto* list = value.getArray();
     if (list == nullptr || list->size() > maxShapes)
@@ -98,12 +98,30 @@ Contents parse (const void* data, size_t size)
     contents.shapes.ensureStorageAllocated (list->size());
     for (const auto& element : *list)
     {
-        const auto record = CurveRecord::fromVar (element);
-        if (! record)
+        const auto shape = shapeOf (element);
+        if (! shape)
             return refused (notAShapeFile);
-        contents.shapes.add (record->toVar());
+        contents.shapes.add (*shape);
     }
     return contents;
+}
+
+std::optional<juce::var> shapeOf (const juce::var& element)
+{
+    const auto record = CurveRecord::fromVar (element);
+    if (! record)
+        return std::nullopt;
+    auto shape = record->toVar();
+    if (const auto& given = element["name"]; given.isString())
+    {
+        juce::String name;
+        for (const auto c : given.toString())
+            name += c >= 0x20 && c != 0x7f ? c : juce::juce_wchar (' ');
+        name = name.trim().substring (0, maxNameLength).trimEnd();
+        if (name.isNotEmpty())
+            shape.getDynamicObject()->setProperty ("name", name);
+    }
+    return shape;
 }
 
 juce::Array<juce::var> shapesOf (const juce::var& list)
@@ -111,8 +129,8 @@ juce::Array<juce::var> shapesOf (const juce::var& list)
     juce::Array<juce::var> shapes;
     if (const auto* elements = list.getArray())
         for (const auto& element : *elements)
-            if (const auto record = CurveRecord::fromVar (element))
-                shapes.add (record->toVar());
+            if (const auto shape = shapeOf (element))
+                shapes.add (*shape);
     return shapes;
 }
 

@@ -2,19 +2,30 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 namespace velmora::ShapeFile
 {
 // A file of shapes: the user's library, or one a user exported to keep or share. Its text is
-// JSON, a list of shape records or a single one ({"interp", "nodes"}, see CurveRecord).
+// JSON, a list of shape records or a single one ({"interp", "nodes"}, see CurveRecord), each
+// with the name the user gave it, if any ("name"). Versions before names ignore the key.
 
 // Far more than a library a user builds up; a larger file is not read as one.
 inline constexpr juce::int64 maxBytes = 16 << 20;
 inline constexpr int maxShapes = 10000;
 
+// Longer than any name a tile's tooltip shows.
+inline constexpr int maxNameLength = 64;
+
 inline constexpr const char* notAShapeFile = "This file is not a velmora shape library";
 inline constexpr const char* cannotRead = "This file cannot be read";
 
-// What a file holds: its shapes as CurveRecord writes them, in the file's order; or, when it
+// The shape element holds, as CurveRecord writes it, with its name: element's "name" when it
+// is text, its control characters made spaces, trimmed and cut to maxNameLength characters
+// (none when nothing is left). Nothing when element is no CurveRecord.
+std::optional<juce::var> shapeOf (const juce::var& element);
+
+// What a file holds: its shapes as shapeOf writes them, in the file's order; or, when it
 // is not a shape file, why not (and no shapes).
 struct Contents
 {
@@ -32,7 +43,7 @@ Contents read (const juce::File& file);
 // The same for bytes already read.
 Contents parse (const void* data, size_t size);
 
-// The records of list that CurveRecord reads, as it writes them; the rest are left out.
+// The shapes of list, as shapeOf writes them; elements that are none are left out.
 juce::Array<juce::var> shapesOf (const juce::var& list);
 
 // The whole text of a file, read to its end, without a leading byte-order mark; empty when

@@ -34,17 +34,18 @@ Merge addShapes (const juce::Array<juce::var>& shapes)
     Merge merge;
     merge.library = getUserShapes();
 
-    // A shape is known by its text as CurveRecord writes it: the same interp and nodes.
+    // A shape is known by its text as CurveRecord writes it: the same interp and nodes,
+    // whatever its name.
     std::set<juce::String> known;
     for (const auto& shape : ShapeFile::shapesOf (merge.library))
-        known.insert (JsonText::write (shape, true, 15));
+        known.insert (CurveRecord::fromVar (shape)->toText());
 
     for (const auto& shape : shapes)
     {
         const auto record = CurveRecord::fromVar (shape);
         if (record && known.insert (record->toText()).second)
         {
-            merge.library.append (record->toVar());
+            merge.library.append (*ShapeFile::shapeOf (shape));
             ++merge.added;
         }
     }

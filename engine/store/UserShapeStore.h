@@ -25,8 +25,9 @@ struct Merge
 };
 
 // Adds to the end of the library, and writes, the shapes it does not hold yet: two shapes are
-// the same when CurveRecord reads them as the same interp and nodes. Shapes that are no
-// CurveRecord are left out; the library's own entries stay as they are.
+// the same when CurveRecord reads them as the same interp and nodes, whatever their names.
+// Shapes that are no CurveRecord are left out; an added shape keeps its name (see
+// ShapeFile::shapeOf), and the library's own entries stay as they are.
 Merge addShapes (const juce::Array<juce::var>& shapes);
 
 struct Import

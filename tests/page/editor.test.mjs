@@ -508,3 +508,38 @@ describe("a custom curve changed elsewhere (a program, a restored state)", () =>
       assert.equal(await gateLit(page), false);
     }));
 });
+
+describe("a gesture whose pointer capture the view refuses", () => {
+  // Each gesture, released outside the display, ends as an edit all the same.
+  const cases = [
+    { why: "a node dragged", from: [0.5, 0.72], shift: false },
+    { why: "towers painted", from: [0.3, 0.4], shift: true },
+  ];
+  for (const { why, from, shift } of cases) {
+    it(`ends with ${why} and released outside the display`, () =>
+      withEditor({}, async ({ page, native }) => {
+        await showing(page, STOCK_NODES[0]);
+        await page.evaluate(() => {
+          Element.prototype.setPointerCapture = () => {
+            throw new DOMException("refused", "InvalidStateError");
+          };
+        });
+        const start = await clientOfCurve(page, ...from);
+        await page.mouse.move(start.x, start.y);
+        if (shift) await page.keyboard.down("Shift");
+        await page.mouse.down();
+        if (shift) await page.keyboard.up("Shift");
+        const inside = await clientOfCurve(page, 0.6, 0.5);
+        await page.mouse.move(inside.x, inside.y, { steps: 3 });
+        const outside = await page.evaluate(() => document.getElementById("saveBtn").getBoundingClientRect().toJSON());
+        await page.mouse.move(outside.x + 5, outside.y + 5, { steps: 3 });
+        await page.mouse.up();
+        await eventually(async () => (await native.calls("endCurveEdit")).length, 1);
+        assert.equal((await native.calls("beginCurveEdit")).length, 1);
+        const after = (await customCalls(native)).length;
+        const elsewhere = await clientOfCurve(page, 0.2, 0.9);
+        await page.mouse.move(elsewhere.x, elsewhere.y, { steps: 3 });
+        assert.equal((await customCalls(native)).length, after, "nothing moves once released");
+      }));
+  }
+});

@@ -51,10 +51,10 @@ async function clickCell(page, k, modifier) {
 }
 
 describe("the pattern strip", () => {
-  it("opens hidden on the first pattern and shows itself over the display", () =>
+  it("opens dimmed on the first pattern and brightens over the display", () =>
     withStrip({}, async ({ page, native }) => {
       await native.live({ pattern: 0, edited: 0 });
-      await eventually(() => strip(page), { on: [0], edit: [0], queued: [], opacity: "0" });
+      await eventually(() => strip(page), { on: [0], edit: [0], queued: [], opacity: "0.45" });
       const display = await centreOf(page, ".display");
       await page.mouse.move(display.x, display.y);
       await eventually(async () => (await strip(page)).opacity, "1");

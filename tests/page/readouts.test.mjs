@@ -40,27 +40,33 @@ async function hover(page, name) {
 }
 
 describe("the first picture", () => {
-  it("shows nothing new until the pointer comes over a panel, and the specified elements are untouched", () =>
+  it("shows the tools dimmed until the pointer comes over a panel, nothing else new, and the specified elements untouched", () =>
     withPage({}, async ({ page }) => {
       await page.waitForSelector("#rateSeg .opt.on");
       await page.mouse.move(5, 5);
-      const picture = await page.evaluate(() => ({
-        visible: [...document.querySelectorAll(".reveal, .bubble, .face2, .toast, .menu")]
-          .filter((el) => el.checkVisibility({ opacityProperty: true, visibilityProperty: true }))
-          .map((el) => el.id || el.className),
-        leftTags: [...document.querySelectorAll(".left .tag")].map((t) => t.textContent),
-        leftTracks: document.querySelectorAll(".left .track").length,
-        glass: document.querySelectorAll(".glass").length,
-        drawing: [...document.querySelector(".display svg").children].filter((c) => c.localName !== "defs").map((c) => c.id || c.getAttribute("class")),
-        areas: [...document.querySelector(".plugin").children].map((e) => e.className),
-      }));
-      assert.deepEqual(picture, {
-        visible: [],
+      const picture = () =>
+        page.evaluate(() => ({
+          dimmed: [...document.querySelectorAll(".reveal")].map((el) => [el.id, getComputedStyle(el).opacity]),
+          shown: [...document.querySelectorAll(".bubble, .face2, .toast, .menu, .nodetip, .tip")]
+            .filter((el) => el.checkVisibility({ opacityProperty: true, visibilityProperty: true }))
+            .map((el) => el.id || el.className),
+          leftTags: [...document.querySelectorAll(".left .tag")].map((t) => t.textContent),
+          leftTracks: document.querySelectorAll(".left .track").length,
+          glass: document.querySelectorAll(".glass").length,
+          drawing: [...document.querySelector(".display svg").children].filter((c) => c.localName !== "defs").map((c) => c.id || c.getAttribute("class")),
+          // The grid's areas, and what lies over the box outside the grid's flow.
+          areas: [...document.querySelector(".plugin").children].filter((e) => getComputedStyle(e).position !== "absolute").map((e) => e.className),
+          over: [...document.querySelector(".plugin").children].filter((e) => getComputedStyle(e).position === "absolute").map((e) => e.className),
+        }));
+      await eventually(picture, {
+        dimmed: [["moreBtn", "0.45"], ["patternStrip", "0.45"], ["curveTools", "0.45"], ["windowMenu", "0.45"]],
+        shown: [],
         leftTags: ["BAND", "SWING", "NUDGE"],
         leftTracks: 3,
         glass: 8,
         drawing: ["grid-line", "grid-line", "grid-line", "floor", "wave", "curveFillPath", "curveLinePath", "playhead", "playDot", "handles"],
         areas: ["brand", "header", "left glass", "display", "presets glass"],
+        over: ["winmenu reveal", "tip"],
       });
     }));
 
@@ -89,32 +95,166 @@ describe("the first picture", () => {
     }));
 });
 
+describe("the left panel's faults, mended", () => {
+  it("names the second face's pages on its button, and names it so again once the panel is turned back", () =>
+    withPage({}, async ({ page }) => {
+      await page.waitForSelector("#rateSeg .opt.on");
+      const tip = () => page.evaluate(() => { const b = document.getElementById("moreBtn"); return b.dataset.tip ?? b.title; });
+      const first = await tip();
+      assert.match(first, /depth/);
+      assert.match(first, /trigger/);
+      assert.match(first, /pattern/);
+      await page.click("#moreBtn");
+      assert.match(await tip(), /^back to/);
+      await page.click("#moreBtn");
+      assert.equal(await tip(), first);
+    }));
+
+  it("marks the tab shown as selected from the start, and each tab as the shown one moves", () =>
+    withPage({}, async ({ page }) => {
+      await page.waitForSelector("#rateSeg .opt.on");
+      const selected = () => page.evaluate(() => [...document.querySelectorAll("#faceTabs [role='tab']")].map((t) => t.getAttribute("aria-selected")));
+      assert.deepEqual(await selected(), ["true", "false", "false"]);
+      await page.click("#moreBtn");
+      await page.click("#faceTabs [data-tab='pattern']");
+      assert.deepEqual(await selected(), ["false", "false", "true"]);
+    }));
+
+  it("turns back on Escape wherever the keyboard is, but in a text field; the Escape goes no further", () =>
+    withPage({ plugin: { active: 1, patterns: { 4: { curve: 2 } } } }, async ({ page, native }) => {
+      await page.waitForSelector("#rateSeg .opt.on");
+      const flipped = () => page.evaluate(() => document.querySelector(".left").classList.contains("flipped"));
+      // a pattern open for editing, which an Escape elsewhere would leave
+      await native.live({ pattern: 1, edited: 1 });
+      await page.keyboard.down("Shift");
+      await page.click(".pcell[data-p='4']");
+      await page.keyboard.up("Shift");
+      await page.click("#moreBtn");
+      await page.click(".display", { position: { x: 30, y: 200 } });
+      assert.notEqual(await page.evaluate(() => document.activeElement.closest?.(".face2")), true);
+      await page.keyboard.press("Escape");
+      assert.equal(await flipped(), false, "turned back with the keyboard outside the face");
+      assert.equal(await page.evaluate(() => document.getElementById("editHint").hidden), false, "the opened pattern stays open");
+      await page.keyboard.press("Escape");
+      await eventually(() => page.evaluate(() => document.getElementById("editHint").hidden), true);
+
+      // typing a value, Escape only leaves the field (hover turns the panel to the depth)
+      await hover(page, "depth");
+      await page.dblclick(".bubble.shown");
+      await page.keyboard.press("Escape");
+      assert.equal(await flipped(), true);
+    }));
+
+  it("shows no focus ring after a press, and shows it once the keyboard is used", () =>
+    withPage({}, async ({ page }) => {
+      await page.waitForSelector("#rateSeg .opt.on");
+      const ring = () => page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle);
+      for (const selector of ["#swingTrack", "#mixKnob", "#rateSeg .opt", "#dynBtn", "#snapBtn", "#moreBtn", "#depthTrack", "#moreBtn"]) {
+        await page.click(selector);
+        assert.equal(await ring(), "none", `${selector} after a press`);
+      }
+      await page.click("#swingTrack");
+      await page.keyboard.press("ArrowRight");
+      assert.equal(await ring(), "solid", "a key on the pressed control");
+      await page.keyboard.press("Tab");
+      assert.equal(await ring(), "solid", "Tab to the next");
+    }));
+
+  // Each value bubble, at both ends of its control and halfway, inside the panel and clear of
+  // every other row and of the mix.
+  const RANGES = { band: [0, 1], nudge: [-0.5, 0.5], depth: [0, 1], lookahead: [0, 12], holdoff: [5, 500] };
+  const EDGES = [
+    { name: "band", face: null, others: "#swingTrack, #nudgeTrack, .left .tag, #mixVal, #swingHandle, #nudgeHandle" },
+    { name: "nudge", face: null, others: "#bandTrack, #swingTrack, .left .tag, #bandHandle, #swingHandle" },
+    { name: "depth", face: "gain", others: "#smoothTrack, #lookaheadTrack, #smoothHandle, #lookaheadHandle, .face2 .xtag, #faceTabs" },
+    { name: "lookahead", face: "gain", others: "#depthTrack, #smoothTrack, #depthHandle, #smoothHandle, .face2 .xtag" },
+    { name: "holdoff", face: "trigger", others: "#sensitivityTrack, #sensitivityHandle, #detMeter, .face2 .xtag, #focusSeg" },
+  ];
+  for (const { name, face, others } of EDGES) {
+    it(`keeps the ${name} bubble inside the panel and off the other rows`, () =>
+      withPage({}, async ({ page, native }) => {
+        await page.waitForSelector("#rateSeg .opt.on");
+        if (face) {
+          await page.click("#moreBtn");
+          await page.click(`#faceTabs [data-tab='${face}']`);
+        }
+        const [lo, hi] = RANGES[name];
+        for (const value of [0, 0.5, 1]) {
+          await native.automate(name, lo + value * (hi - lo));
+          const handle = await page.evaluate((n) => document.getElementById(`${n}Handle`).getBoundingClientRect().toJSON(), name);
+          await page.mouse.move(handle.x + handle.width / 2, handle.y + handle.height / 2);
+          await page.waitForSelector(".bubble.shown");
+          const found = await page.evaluate(
+            ([sel, me]) => {
+              const b = document.querySelector(".bubble.shown").getBoundingClientRect();
+              const panel = document.querySelector(".left").getBoundingClientRect();
+              const hit = (r) => Math.min(b.right, r.right) - Math.max(b.left, r.left) > 0.5 && Math.min(b.bottom, r.bottom) - Math.max(b.top, r.top) > 0.5;
+              const mine = document.getElementById(`${me}Track`).previousElementSibling;
+              return {
+                inside: b.left >= panel.left && b.right <= panel.right && b.top >= panel.top,
+                covers: [...document.querySelectorAll(sel)].filter((el) => el !== mine && el.checkVisibility({ visibilityProperty: true }) && hit(el.getBoundingClientRect())).map((el) => el.id || el.textContent),
+              };
+            },
+            [others, name]
+          );
+          assert.deepEqual(found, { inside: true, covers: [] }, `${name} at ${value}`);
+          await page.mouse.move(1, 1);
+        }
+      }));
+  }
+});
+
 describe("values over the controls", () => {
-  // parameter, reported value (the parameter's own), what the bubble reads
+  // parameter, reported value (the parameter's own), what the bubble reads; `live` is a live
+  // frame sent first (the tempo), `relays` more parameters set
   const cases = [
-    { name: "mix", value: 0.79, text: "Mix 79 %" },
     { name: "depth", value: 1, text: "Depth 100 %" },
-    { name: "smooth", value: 0.2, text: "Smooth 0.20" },
-    { name: "swing", value: 0.12, text: "Swing 12 %" },
-    { name: "nudge", value: 0.03, text: "Nudge +0.03" },
-    { name: "nudge", value: -0.004, text: "Nudge 0.00" },
+    { name: "smooth", value: 0.2, text: "Smooth 4.7 ms" },
+    { name: "smooth", value: 1, text: "Smooth 22.0 ms" },
+    { name: "smooth", value: 0.05, text: "Smooth 1.5 ms \u00b7 gates 3.0 ms" },
+    { name: "swing", value: 0.12, text: "Swing 12 % \u00b7 53/47" },
+    { name: "nudge", value: 0.25, text: "Nudge 1/16 note early" },
+    { name: "nudge", value: 0.03, text: "Nudge \u22481/128 note early" },
+    { name: "nudge", value: -0.004, text: "Nudge under 1/256 note late" },
+    { name: "nudge", value: 0, text: "Nudge on the beat" },
+    { name: "nudge", value: 0.01, live: { bpm: 120 }, text: "Nudge under 1/256 note early \u00b7 5.0 ms" },
+    { name: "nudge", value: -0.25, live: { bpm: 90 }, relays: { rate: { index: 4 } }, text: "Nudge 1/4 note late \u00b7 666.7 ms" },
+    { name: "nudge", value: 0.25, relays: { ratemod: { index: 1 } }, text: "Nudge 1/24 note early" },
+    { name: "nudge", value: 0.5, relays: { ratemod: { index: 2 }, rate: { index: 1 } }, text: "Nudge 3/32 note early" },
     { name: "lookahead", value: 5, text: "Lookahead 5.0 ms" },
-    { name: "band", value: 0.62, text: "Band 62 %" },
+    { name: "band", value: 0.62, text: "Band 62 % \u00b7 split 343 Hz" },
+    { name: "band", value: 1, text: "Band 100 % \u00b7 whole band" },
     { name: "sensitivity", value: 50, text: "Sensitivity 50 %" },
     { name: "holdoff", value: 120, text: "Hold-off 120 ms" },
     { name: "notelow", value: 36, text: "Note Low C2" },
     { name: "notehigh", value: 127, text: "Note High G9" },
   ];
-  for (const { name, value, text } of cases) {
+  for (const { name, value, text, live, relays = {} } of cases) {
     it(`reads "${text}" while ${name} is hovered, and nothing once the pointer leaves`, () =>
-      withPage({ relays: { [name]: { value } } }, async ({ page }) => {
+      withPage({ relays: { ...relays, [name]: { value } } }, async ({ page, native }) => {
         await page.waitForSelector("#rateSeg .opt.on");
+        if (live) await native.live(live);
         await hover(page, name);
         await eventually(() => bubble(page), text);
         await page.mouse.move(5, 5);
         await eventually(() => bubble(page), null);
       }));
   }
+
+  it("shows the mix once: under the knob as the design has it, with no bubble over it", () =>
+    withPage({ relays: { mix: { value: 0.79 } } }, async ({ page }) => {
+      await page.waitForSelector("#rateSeg .opt.on");
+      await hover(page, "mix");
+      await page.mouse.down();
+      assert.equal(await bubble(page), null, "hovered and pressed");
+      await page.mouse.up();
+      await page.keyboard.press("Tab");
+      await page.keyboard.press("Shift+Tab");
+      await page.keyboard.press("ArrowUp");
+      await eventually(() => page.evaluate(() => document.getElementById("mixVal").textContent), "80%");
+      assert.equal(await bubble(page), null);
+      assert.equal(await page.evaluate(() => document.getElementById("mixKnob").getAttribute("aria-valuetext")), "Mix 80 %");
+    }));
 
   it("follows a drag and stays while the drag goes on outside the control", () =>
     withPage({ relays: { swing: { value: 0 } } }, async ({ page }) => {
@@ -123,22 +263,30 @@ describe("values over the controls", () => {
       const y = r.top + r.height / 2;
       await page.mouse.move(r.left + r.width * 0.25, y);
       await page.mouse.down();
-      assert.equal(await bubble(page), "Swing 25 %");
+      assert.equal(await bubble(page), "Swing 25 % \u00b7 56/44");
       await page.mouse.move(r.left + r.width * 0.5, y + 200);
-      assert.equal(await bubble(page), "Swing 50 %");
+      assert.equal(await bubble(page), "Swing 50 % \u00b7 63/37");
       await page.mouse.up();
       await eventually(() => bubble(page), null);
     }));
 });
 
 describe("typed values", () => {
-  // parameter, what is typed, the value the relay is sent (null: nothing sent)
+  // parameter, what is typed, the value the relay is sent (null: nothing sent); `live` is a
+  // live frame sent first (the tempo)
   const cases = [
     { name: "band", typed: "35", sent: 0.35 },
     { name: "band", typed: "35 %", sent: 0.35 },
     { name: "band", typed: "250", sent: 1 },
-    { name: "nudge", typed: "-0.2", sent: -0.2 },
-    { name: "smooth", typed: "0,5", sent: 0.5 },
+    { name: "nudge", typed: "-1/16", sent: -0.25 },
+    { name: "nudge", typed: "1/32 late", sent: -0.125 },
+    { name: "nudge", typed: "1/8", sent: 0.5 },
+    { name: "nudge", typed: "5 ms", live: { bpm: 120 }, sent: 0.01 },
+    { name: "nudge", typed: "-50", live: { bpm: 120 }, sent: -0.1 },
+    { name: "nudge", typed: "5 ms", live: { bpm: undefined }, sent: null },
+    { name: "smooth", typed: "4,72 ms", sent: 0.2 },
+    { name: "smooth", typed: "0.4", sent: 0 },
+    { name: "smooth", typed: "50", sent: 1 },
     { name: "lookahead", typed: "5.04 ms", sent: 5 },
     { name: "mix", typed: "40", sent: 0.4 },
     { name: "swing", typed: "abc", sent: null },
@@ -149,12 +297,18 @@ describe("typed values", () => {
     { name: "notehigh", typed: "200", sent: 127 },
     { name: "notehigh", typed: "H2", sent: null },
   ];
-  for (const { name, typed, sent } of cases) {
+  for (const { name, typed, sent, live } of cases) {
     it(`takes "${typed}" for ${name} as one gesture${sent === null ? ": nothing, it holds no number" : ""}`, () =>
       withPage({}, async ({ page, native }) => {
         await page.waitForSelector("#rateSeg .opt.on");
-        await hover(page, name);
-        await page.dblclick(".bubble.shown");
+        if (live) await native.live(live);
+        // The mix is typed over its own number, the rest in their bubbles.
+        if (name === "mix") {
+          await page.dblclick("#mixVal");
+        } else {
+          await hover(page, name);
+          await page.dblclick(".bubble.shown");
+        }
         await page.keyboard.press("Control+A");
         await page.keyboard.type(typed);
         await page.keyboard.press("Enter");
@@ -193,7 +347,7 @@ describe("the keyboard", () => {
       }
       const sent = (await gestures(native, "band")).filter((e) => typeof e === "number").map((v) => Math.round(v * 100) / 100);
       assert.deepEqual(sent, [0.51, 0.52, 0.51, 0.41, 1, 0]);
-      assert.equal(await bubble(page), "Band 0 %", "a focused control shows its value");
+      assert.equal(await bubble(page), "Band 0 % \u00b7 split 60 Hz", "a focused control shows its value");
       // the lookahead steps by its own 0.1 ms
       await page.click("#moreBtn");
       await page.focus("#lookaheadTrack");

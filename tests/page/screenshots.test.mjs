@@ -23,8 +23,9 @@ const LIVE = {
     userShapes: [
       { nodes: [[0, 0], [0.25, 1], [0.5, 0.3], [0.75, 1]], interp: "step" },
       { nodes: [[0, 1], [0.35, 0.1], [0.7, 0.8], [1, 1]], interp: "smooth" },
-      { nodes: [[0, 0.2], [0.5, 1], [1, 0.2]], interp: "smooth" },
+      { nodes: [[0, 0.2], [0.5, 1], [1, 0.2]], interp: "smooth", name: "hill" },
     ],
+    patterns: { 2: { curve: 2 }, 4: { curve: 6, custom: { nodes: [[0, 0], [0.25, 1], [0.5, 0], [0.75, 1]], interp: "step" } } },
   },
 };
 
@@ -67,6 +68,32 @@ const refusedPaste = async (opened) => {
   await play(opened);
   await opened.page.keyboard.press("Control+V");
   await opened.page.waitForSelector(".toast.shown");
+};
+
+// A node of the curve dragged: its place and level over the display.
+const dragging = async (opened) => {
+  await play(opened);
+  const c = await opened.page.evaluate(() => {
+    const r = document.querySelectorAll("#handles circle")[2].getBoundingClientRect();
+    return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+  });
+  await opened.page.mouse.move(c.x, c.y);
+  await opened.page.mouse.down();
+  await opened.page.mouse.move(c.x + 40, c.y + 30, { steps: 3 });
+};
+const windowMenu = async (opened) => {
+  await play(opened);
+  await opened.page.click("#winBtn");
+};
+const tooltip = async (opened) => {
+  await play(opened);
+  await hoverOver(opened, ".usertile[data-u='2']");
+  await opened.page.waitForSelector(".tip.shown");
+};
+const naming = async (opened) => {
+  await play(opened);
+  await opened.page.dblclick(".usertile[data-u='1']");
+  await opened.page.keyboard.type("soft dip");
 };
 
 // AUDIO mode with the lows in focus: the detector's level over its threshold, a trigger just fired.
@@ -117,6 +144,10 @@ const EXTRAS = [
   { name: "tools", then: curveTools, why: "the curve tools with snapping on" },
   { name: "files", then: filesMenu, why: "the shape file menu" },
   { name: "paste-refused", then: refusedPaste, why: "a refused paste's message" },
+  { name: "drag", then: dragging, why: "a node dragged, with its place and level" },
+  { name: "window-menu", then: windowMenu, why: "the window menu with the zoom" },
+  { name: "tooltip", then: tooltip, why: "a named saved shape's tooltip" },
+  { name: "naming", then: naming, why: "a saved shape being named" },
 ].flatMap(({ name, then, why }) =>
   [{ width: 960, height: 464 }, { width: 1600, height: 780 }].map((viewport) => ({
     file: `page-${viewport.width}x${viewport.height}-${name}.png`,
@@ -134,6 +165,21 @@ const SHOTS = [
   { file: "page-960x464-bound.png", viewport: { width: 960, height: 464 }, backend: {}, why: "bound to the test backend's defaults" },
   { file: "page-960x464-live.png", viewport: { width: 960, height: 464 }, backend: LIVE, then: play, why: "playing, at the opening size" },
   { file: "page-1600x780-live.png", viewport: { width: 1600, height: 780 }, backend: LIVE, then: play, why: "playing, at the largest size" },
+  { file: "page-520x252-live.png", viewport: { width: 520, height: 252 }, backend: LIVE, then: play, why: "playing, at the smallest size" },
+  {
+    file: "page-1600x780-zoom125-live.png",
+    viewport: { width: 1600, height: 780 },
+    backend: { ...LIVE, plugin: { ...LIVE.plugin, zoom: 1.25 } },
+    then: play,
+    why: "playing, the largest window at zoom 125 %",
+  },
+  {
+    file: "page-1440x696-zoom150-live.png",
+    viewport: { width: 1440, height: 696 },
+    backend: { ...LIVE, plugin: { ...LIVE.plugin, zoom: 1.5 } },
+    then: play,
+    why: "playing, the opening size zoomed to 150 % with its window",
+  },
   ...EXTRAS,
 ];
 

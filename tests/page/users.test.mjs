@@ -191,3 +191,69 @@ describe("saving and deleting", () => {
       }
     ));
 });
+
+describe("names and the shape loaded", () => {
+  const LIBRARY = [
+    { nodes: [[0, 0], [1, 1]], interp: "smooth", name: "ramp" },
+    { nodes: [[0, 1], [0.5, 0]], interp: "step" },
+  ];
+  const tiles = (page) =>
+    page.evaluate(() =>
+      [...document.querySelectorAll(".usertile")].map((t) => ({ label: t.getAttribute("aria-label"), tip: t.dataset.tip ?? t.title, current: t.classList.contains("current") }))
+    );
+
+  it("shows a saved shape's name, and names one by a double-click or F2, Escape keeping the old name", () =>
+    withRow({ plugin: { userShapes: LIBRARY } }, async ({ page, native }) => {
+      await shapesShown(page);
+      await eventually(async () => (await tiles(page)).map((t) => t.label), ["ramp", "saved shape 2"]);
+      assert.match((await tiles(page))[0].tip, /^ramp: load this shape/);
+
+      await page.dblclick(".usertile[data-u='1']");
+      await page.keyboard.type("  half gate  ");
+      await page.keyboard.press("Enter");
+      await eventually(async () => (await saved(native)).length, 1);
+      assert.deepEqual((await saved(native))[0], [LIBRARY[0], { ...LIBRARY[1], name: "half gate" }]);
+      assert.equal(await page.evaluate(() => document.activeElement.dataset.u), "1", "the keyboard is back on the tile");
+
+      await page.keyboard.press("F2");
+      await page.keyboard.press("Control+A");
+      await page.keyboard.type("other");
+      await page.keyboard.press("Escape");
+      assert.equal((await saved(native)).length, 1, "Escape names nothing");
+
+      // an empty name takes the name away
+      await page.focus(".usertile[data-u='0']");
+      await page.keyboard.press("F2");
+      await page.keyboard.press("Control+A");
+      await page.keyboard.press("Backspace");
+      await page.keyboard.press("Enter");
+      await eventually(async () => (await saved(native)).length, 2);
+      assert.deepEqual((await saved(native))[1][0], { nodes: [[0, 0], [1, 1]], interp: "smooth" });
+    }));
+
+  it("marks the tile of the shape loaded until the curve changes", () =>
+    withRow({ plugin: { userShapes: LIBRARY } }, async ({ page }) => {
+      await shapesShown(page);
+      await eventually(async () => (await tiles(page)).map((t) => t.current), [false, false]);
+      await page.click(".usertile[data-u='1']");
+      await eventually(async () => (await tiles(page)).map((t) => t.current), [false, true]);
+      assert.equal(await page.evaluate(() => document.querySelector(".usertile.current").getAttribute("aria-current")), "true");
+      await page.click("#tiles .tile:nth-child(2)");
+      await eventually(async () => (await tiles(page)).map((t) => t.current), [false, false]);
+      await page.click(".usertile[data-u='0']");
+      await eventually(async () => (await tiles(page)).map((t) => t.current), [true, false]);
+    }));
+
+  it("gives the keyboard to the save button once the last shape is deleted from it", () =>
+    withRow({ plugin: { userShapes: LIBRARY } }, async ({ page }) => {
+      await shapesShown(page);
+      await page.waitForSelector(".usertile");
+      await page.focus(".usertile[data-u='1']");
+      await page.keyboard.press("Delete");
+      assert.equal(await page.evaluate(() => document.activeElement.dataset.u), "0");
+      await page.keyboard.press("Delete");
+      assert.equal(await page.evaluate(() => document.activeElement.id), "saveBtn");
+      await page.keyboard.press("Enter");
+      await eventually(async () => (await tiles(page)).length, 1, { timeout: 3000 });
+    }));
+});

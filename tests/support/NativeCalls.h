@@ -20,7 +20,10 @@ class NativeFunctionCalls : public ::testing::Test
 protected:
     // Calls a function by its registered name; every call must complete exactly once, before
     // it returns.
-    juce::var call (const char* name, const Arguments& arguments = {})
+    juce::var call (const char* name, const Arguments& arguments = {}) { return callOn (processor, name, arguments); }
+
+    // The same on another processor, e.g. a second instance.
+    static juce::var callOn (VelmoraAudioProcessor& target, const char* name, const Arguments& arguments = {})
     {
         for (const auto& entry : velmora::NativeFunctions::all())
         {
@@ -28,7 +31,7 @@ protected:
                 continue;
             int completions = 0;
             juce::var result;
-            entry.function (processor, arguments, [&] (juce::var value)
+            entry.function (target, arguments, [&] (juce::var value)
             {
                 ++completions;
                 result = std::move (value);

@@ -75,9 +75,9 @@ const juce::NamedValueSet& expectShape (const juce::var& state)
         return none;
 
     const auto& properties = object->getProperties();
-    const char* keys[] { "phase", "gain", "curve", "wlo", "whi", "sc", "barQuarters", "det", "thr", "trig", "pattern", "edited" };
-    EXPECT_EQ (properties.size(), 12);
-    for (int i = 0; i < std::min (12, properties.size()); ++i)
+    const char* keys[] { "phase", "gain", "curve", "wlo", "whi", "sc", "barQuarters", "det", "thr", "trig", "pattern", "edited", "bpm" };
+    EXPECT_EQ (properties.size(), 13);
+    for (int i = 0; i < std::min (13, properties.size()); ++i)
         EXPECT_EQ (properties.getName (i).toString(), keys[i]);
 
     EXPECT_TRUE (properties["sc"].isBool());
@@ -87,6 +87,7 @@ const juce::NamedValueSet& expectShape (const juce::var& state)
     expectWidenedFloat (properties["phase"]);
     expectWidenedFloat (properties["gain"]);
     expectWidenedFloat (properties["barQuarters"]);
+    expectWidenedFloat (properties["bpm"]);
     expectWidenedFloat (properties["det"]);
     expectWidenedFloat (properties["thr"]);
     for (const auto& [key, size] : { std::pair { "curve", curvePoints }, { "wlo", 128 }, { "whi", 128 } })
@@ -110,6 +111,7 @@ TEST (LiveState, BeforeAnyAudioCarriesTheInitialValues)
     EXPECT_EQ (static_cast<double> (p["gain"]), 1.0);
     EXPECT_FALSE (static_cast<bool> (p["sc"]));
     EXPECT_EQ (static_cast<double> (p["barQuarters"]), 4.0);
+    EXPECT_EQ (static_cast<double> (p["bpm"]), 120.0);
     EXPECT_EQ (static_cast<double> (p["det"]), 0.0);
     EXPECT_EQ (static_cast<double> (p["thr"]), 0.0);
     EXPECT_EQ (static_cast<int> (p["trig"]), 0);
@@ -133,6 +135,7 @@ TEST (LiveState, AfterAudioReportsWhatTheProcessorPublished)
     h.transport.playing = true;
     h.transport.numerator = 7;
     h.transport.denominator = 8;
+    h.transport.bpm = 96.5;
     auto& capture = h.processor.getShaper().getLiveCapture();
     capture.captureEnabled = true;
     h.prepare (48000.0, 512);
@@ -147,6 +150,7 @@ TEST (LiveState, AfterAudioReportsWhatTheProcessorPublished)
     EXPECT_LT (static_cast<double> (p["gain"]), 1.0);
     EXPECT_TRUE (static_cast<bool> (p["sc"]));
     EXPECT_EQ (static_cast<double> (p["barQuarters"]), 3.5);
+    EXPECT_EQ (static_cast<double> (p["bpm"]), 96.5);
 
     int lit = 0;
     for (int i = 0; i < 128; ++i)

@@ -2,6 +2,7 @@
 // argument list and a completion. No web view is needed.
 #include "editor/NativeFunctions.h"
 #include "engine/model/CurveLibrary.h"
+#include "engine/store/UserSettings.h"
 #include "plugin/VelmoraAudioProcessor.h"
 #include "tests/support/NativeCalls.h"
 #include "tests/support/Values.h"
@@ -134,6 +135,39 @@ TEST_F (NativeFunctionCalls, UserShapesAreReadAndWrittenWhole)
     const auto afterObject = call ("getUserShapes");
     EXPECT_TRUE (afterObject.isArray());
     EXPECT_EQ (afterObject.size(), 0);
+}
+
+// The zoom is the user's: stored in the settings file, within its limits, and read back by
+// any instance; without a window there is no scaling to tell of.
+TEST_F (NativeFunctionCalls, ZoomIsStoredForTheUser)
+{
+    EXPECT_EQ (json (call ("getZoom")), R"({"zoom": 1.0, "scale": 1.0})");
+    EXPECT_FALSE (velmora::UserSettings::getFile().exists()) << "asking writes nothing";
+
+    struct Case
+    {
+        Arguments given;
+        double zoom;
+    };
+    const Case cases[] {
+        { { 1.5 }, 1.5 },
+        { {}, 1.5 },
+        { { "2" }, 1.5 },
+        { { juce::var() }, 1.5 },
+        { { 3 }, 2.0 },
+        { { 0.25, "extra" }, 1.0 },
+        { { 1.25 }, 1.25 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (json (c.given).toStdString());
+        EXPECT_EQ (static_cast<double> (call ("setZoom", c.given)["zoom"]), c.zoom);
+        EXPECT_EQ (static_cast<double> (call ("getZoom")["zoom"]), c.zoom);
+    }
+    EXPECT_EQ (velmora::UserSettings::getZoom(), 1.25);
+
+    VelmoraAudioProcessor another;
+    EXPECT_EQ (static_cast<double> (callOn (another, "getZoom")["zoom"]), 1.25);
 }
 
 TEST_F (NativeFunctionCalls, ExtraArgumentsAreIgnored)

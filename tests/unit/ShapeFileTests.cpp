@@ -19,7 +19,7 @@ juce::MemoryBlock bytesOf (const juce::String& text)
 const char* const two = R"([{"interp": "step", "nodes": [[0, 0], [0.5, 1]]},
                             {"nodes": [{"x": 1, "y": 0.5}, {"x": 0, "y": 0.25}], "name": "mine"}])";
 const char* const twoAsWritten = R"([{"interp": "step", "nodes": [[0.0, 0.0], [0.5, 1.0]]}, )"
-                                 R"({"interp": "smooth", "nodes": [[0.0, 0.25], [1.0, 0.5]]}])";
+                                 R"({"interp": "smooth", "nodes": [[0.0, 0.25], [1.0, 0.5]], "name": "mine"}])";
 
 juce::String manyShapes (int count)
 {
@@ -129,6 +129,36 @@ TEST_F (ShapeFiles, WhatCannotBeOpenedIsSaidSo)
         out.writeByte (' ');
     }
     EXPECT_EQ (ShapeFile::read (big).error, ShapeFile::notAShapeFile);
+}
+
+// A shape's name travels with it, tidied; what is no name is left out, never the shape.
+TEST (ShapeFile, AShapeKeepsItsNameTidied)
+{
+    const juce::String longest = juce::String::repeatedString ("a", ShapeFile::maxNameLength);
+    const std::pair<juce::var, juce::var> cases[] {
+        { "kick pump", "kick pump" },
+        { "  spaced out \t", "spaced out" },
+        { juce::String ("tab\tand\nnew line\x01"), "tab and new line" },
+        { juce::String (juce::CharPointer_UTF8 ("d\xc3\xa9j\xc3\xa0 vu")), juce::String (juce::CharPointer_UTF8 ("d\xc3\xa9j\xc3\xa0 vu")) },
+        { longest + "b", longest },
+        { juce::String::repeatedString ("b", ShapeFile::maxNameLength - 1) + " c", juce::String::repeatedString ("b", ShapeFile::maxNameLength - 1) },
+        { "   ", juce::var() },
+        { 42, juce::var() },
+        { juce::Array<juce::var> { "a" }, juce::var() },
+    };
+    for (const auto& [given, kept] : cases)
+    {
+        SCOPED_TRACE (json (given).toStdString());
+        auto* element = new juce::DynamicObject();
+        element->setProperty ("nodes", juce::JSON::parse ("[[0, 0], [1, 1]]"));
+        element->setProperty ("name", given);
+        const auto shape = ShapeFile::shapeOf (juce::var (element));
+        ASSERT_TRUE (shape.has_value());
+        EXPECT_EQ (json ((*shape)["nodes"]), "[[0.0, 0.0], [1.0, 1.0]]");
+        EXPECT_EQ (json ((*shape)["name"]), json (kept));
+        EXPECT_EQ (shape->getDynamicObject()->hasProperty ("name"), ! kept.isVoid());
+    }
+    EXPECT_FALSE (ShapeFile::shapeOf (juce::JSON::parse (R"({"name": "no nodes"})")).has_value());
 }
 
 TEST (ShapeFile, ShapesOfKeepsOnlyShapes)

@@ -333,7 +333,8 @@ juce::File writeFile (const juce::File& file, const juce::String& text)
 } // namespace
 
 // An imported file adds only the shapes the library lacks, the same shape being the same
-// interp and nodes however the file spells them; the library's own entries stay as they are.
+// interp and nodes however the file spells them and whatever it is named; an added shape
+// keeps its name, and the library's own entries stay as they are.
 TEST_F (UserShapes, ImportAddsOnlyTheShapesTheLibraryLacks)
 {
     const auto library = juce::JSON::parse (R"([{"nodes": [[0, 0], [1, 1]], "interp": "smooth"}, "a note someone left",
@@ -342,8 +343,8 @@ TEST_F (UserShapes, ImportAddsOnlyTheShapesTheLibraryLacks)
 
     const auto shared = writeFile (home.folder().getChildFile ("shared.json"), juce::String (R"([
         {"nodes": [{"x": 1, "y": 1}, {"x": 0, "y": 0}]},
-        {"nodes": [[0, 0.5], [1, 0.25]], "interp": "smooth"},
-        {"interp": "smooth", "nodes": [[1, 0.25], [0, 0.5]]},
+        {"nodes": [[0, 0.5], [1, 0.25]], "interp": "smooth", "name": " soft dip "},
+        {"interp": "smooth", "nodes": [[1, 0.25], [0, 0.5]], "name": "the same, named again"},
         {"nodes": [[0.5, 0], [0, 1]], "interp": "step"},
         {"nodes": [[0, 1], [0.5, 0]], "interp": "smooth"}])"));
 
@@ -352,7 +353,7 @@ TEST_F (UserShapes, ImportAddsOnlyTheShapesTheLibraryLacks)
     EXPECT_EQ (imported.added, 2);
     const auto expected = juce::JSON::parse (R"([{"nodes": [[0, 0], [1, 1]], "interp": "smooth"}, "a note someone left",
         {"nodes": [[0, 1], [0.5, 0]], "interp": "step", "name": "gate"},
-        {"interp": "smooth", "nodes": [[0.0, 0.5], [1.0, 0.25]]},
+        {"interp": "smooth", "nodes": [[0.0, 0.5], [1.0, 0.25]], "name": "soft dip"},
         {"interp": "smooth", "nodes": [[0.0, 1.0], [0.5, 0.0]]}])");
     EXPECT_EQ (json (imported.library), json (expected));
     EXPECT_EQ (json (velmora::UserShapeStore::getUserShapes()), json (expected));

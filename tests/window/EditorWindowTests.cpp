@@ -7,6 +7,7 @@
 #include "editor/VelmoraAudioProcessorEditor.h"
 #include "engine/model/FactoryPrograms.h"
 #include "engine/store/ShapeFile.h"
+#include "engine/store/UserSettings.h"
 #include "plugin/VelmoraAudioProcessor.h"
 #include "tests/support/ProcessorHarness.h"
 #include "tests/support/TemporaryHome.h"
@@ -161,6 +162,71 @@ TEST (EditorWindow, PageCallsTheProcessorAndFollowsItsParameters)
     const auto litTrigger = window.evaluate ("document.querySelector('#trigSeg .opt.on').dataset.trig");
     ASSERT_TRUE (litTrigger.has_value());
     EXPECT_EQ (litTrigger->toString(), "AUDIO");
+}
+
+// The user's zoom, from the page's keys: the window and its limits grow by it, the page's box
+// with them, the project keeps the size unzoomed, and the next window opens at the zoom.
+TEST (EditorWindow, ZoomGrowsTheWindowItsLimitsAndThePage)
+{
+    OpenWindow window;
+    ASSERT_TRUE (window.waitForPage()) << "the page did not load";
+    // Ctrl and a key, as the page hears them.
+    const auto pressWithCtrl = [&] (const char* key, int times)
+    {
+        return window.evaluate ("for (let i = 0; i < " + juce::String (times) + "; i++) window.dispatchEvent(new KeyboardEvent('keydown', { key: '"
+                                + key + "', ctrlKey: true })); true")
+            .has_value();
+    };
+    // On the message thread, as waitUntil asks.
+    const auto size = [&] { return window.editor->getBounds().withZeroOrigin(); };
+    // Polled from here: the page answers on the message thread.
+    const auto boxScaleBecomes = [&] (double expected)
+    {
+        double scale = 0.0;
+        for (const auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end; juce::Thread::sleep (100))
+        {
+            scale = static_cast<double> (window.evaluate ("new DOMMatrixReadOnly(getComputedStyle(document.querySelector('.plugin')).transform).a")
+                                             .value_or (0.0));
+            if (std::abs (scale - expected) < 1e-4)
+                break;
+        }
+        return scale;
+    };
+
+    ASSERT_TRUE (pressWithCtrl ("=", 3)); // 110, 125, 150 %
+    EXPECT_TRUE (waitUntil ([&] { return size() == juce::Rectangle<int> (1440, 696); }, 10s)) << onMessageThread (size).toString();
+    EXPECT_EQ (onMessageThread ([&] { return window.processor->getEditorSize(); }), (velmora::EditorSize { 960, 464 }));
+    EXPECT_EQ (velmora::UserSettings::getZoom(), 1.5);
+    // The opening size's picture, half as large again.
+    const double expected = 1.5 * (464.0 - 40.0) / 580.0;
+    EXPECT_NEAR (boxScaleBecomes (expected), expected, 1e-4);
+
+    onMessageThread ([&]
+    {
+        auto& editor = *window.editor;
+        editor.setBoundsConstrained ({ 0, 0, 100, 100 });
+        EXPECT_EQ (editor.getBounds().withZeroOrigin(), juce::Rectangle<int> (780, 378));
+        EXPECT_EQ (window.processor->getEditorSize(), (velmora::EditorSize { 520, 252 }));
+        editor.setBoundsConstrained ({ 0, 0, 1500, 900 });
+        EXPECT_EQ (editor.getBounds().withZeroOrigin(), juce::Rectangle<int> (1500, 900));
+        EXPECT_EQ (window.processor->getEditorSize(), (velmora::EditorSize { 1000, 600 }));
+    });
+
+    window.close();
+    onMessageThread ([&] { window.open(); });
+    ASSERT_NE (window.editor, nullptr);
+    EXPECT_EQ (onMessageThread (size), juce::Rectangle<int> (1500, 900)) << "the next window opens at the stored zoom";
+
+    ASSERT_TRUE (window.waitForPage());
+    ASSERT_TRUE (pressWithCtrl ("0", 1));
+    EXPECT_TRUE (waitUntil ([&] { return size() == juce::Rectangle<int> (1000, 600); }, 10s)) << onMessageThread (size).toString();
+    EXPECT_EQ (velmora::UserSettings::getZoom(), 1.0);
+    onMessageThread ([&]
+    {
+        window.editor->setBoundsConstrained ({ 0, 0, 100, 100 });
+        EXPECT_EQ (window.editor->getBounds().withZeroOrigin(), juce::Rectangle<int> (520, 252)) << "the smallest window at 100 %";
+        EXPECT_EQ (window.editor->getPixelScale(), 1.0) << "the virtual display is not scaled";
+    });
 }
 
 // Every slider parameter has its relay: the page moves depth, smooth and lookahead, and hears
@@ -380,7 +446,7 @@ TEST (EditorWindow, LiveStateArrivesWhileTheViewIsShown)
     const auto keys = window.evaluate ("Object.keys(window.velmoraTestLast).join() + ' ' + window.velmoraTestLast.curve.length"
                                        " + ' ' + window.velmoraTestLast.wlo.length + ' ' + window.velmoraTestLast.whi.length");
     ASSERT_TRUE (keys.has_value());
-    EXPECT_EQ (keys->toString(), "phase,gain,curve,wlo,whi,sc,barQuarters,det,thr,trig,pattern,edited 160 128 128");
+    EXPECT_EQ (keys->toString(), "phase,gain,curve,wlo,whi,sc,barQuarters,det,thr,trig,pattern,edited,bpm 160 128 128");
 
     // Hidden: whatever was emitted before is counted by the first read after hiding.
     onMessageThread ([&] { window.editor->getWebView()->setVisible (false); });

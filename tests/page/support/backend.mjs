@@ -221,6 +221,9 @@ function installNativeSide({ relays, functions, platform, held: startHeld, plugi
     active: plugin.active ?? 0,
     others: new Map(Object.entries(plugin.patterns ?? {}).map(([k, record]) => [Number(k), record])),
     history: { steps: [], cursor: 0, pending: null },
+    // The user's zoom as the settings file holds it, and the window's device pixels per pixel.
+    zoom: plugin.zoom ?? 1,
+    scale: plugin.scale ?? 1,
   };
 
   const copyOf = (value) => (value === undefined ? undefined : JSON.parse(JSON.stringify(value)));
@@ -359,6 +362,11 @@ function installNativeSide({ relays, functions, platform, held: startHeld, plugi
       return { ok: true, pattern: snapshot(k) };
     },
     selectPattern: () => null,
+    getZoom: () => ({ zoom: store.zoom, scale: store.scale }),
+    setZoom(params) {
+      if (typeof params[0] === "number") store.zoom = Number.isFinite(params[0]) ? Math.min(2, Math.max(1, params[0])) : 1;
+      return { zoom: store.zoom, scale: store.scale };
+    },
     getUserShapes: () => (Array.isArray(store.userShapes) ? store.userShapes : []),
     setUserShapes(params) {
       if (params.length >= 1) store.userShapes = params[0];
@@ -458,6 +466,7 @@ function installNativeSide({ relays, functions, platform, held: startHeld, plugi
         clipboard: store.clipboard,
         exported: store.exported,
         prefs: store.prefs,
+        zoom: store.zoom,
         history: counts(),
       },
   };
@@ -472,7 +481,8 @@ function installNativeSide({ relays, functions, platform, held: startHeld, plugi
 // empty), importFile (what the file chooser reads: a list of shapes or anything else; default
 // a cancelled chooser), prefs (the editor's remembered settings), active (the pattern that
 // plays, default 0), patterns (the other patterns' records by index, {curve, custom}; default
-// a copy of the first curve), edited (the pattern the page left open, default none) }.
+// a copy of the first curve), edited (the pattern the page left open, default none), zoom (the
+// user's stored zoom, default 1), scale (the window's device pixels per pixel, default 1) }.
 export async function installBackend(page, { relays = {}, functions = {}, platform = "linux", held = false, plugin } = {}) {
   const merged = {};
   for (const [name, relay] of Object.entries(VELMORA_RELAYS)) merged[name] = { ...relay, ...relays[name] };
@@ -543,7 +553,7 @@ export class NativeSide {
     await this.page.evaluate((r) => window.__velmoraNative.playPatternCurve(r), record);
   }
 
-  // { customCurve, patterns, edited, userShapes, clipboard, exported, prefs, history } as the
+  // { customCurve, patterns, edited, userShapes, clipboard, exported, prefs, zoom, history } as the
   // plug-in model holds them now.
   async stored() {
     return this.page.evaluate(() => window.__velmoraNative.stored());
@@ -558,11 +568,12 @@ export class NativeSide {
     return curveTable(custom.nodes.map((n) => (Array.isArray(n) ? n : [n.x, n.y])), custom.interp === "step");
   }
 
-  // Sends one "liveState" frame with all seven members, the curve sampled from the active
-  // table unless given; `frame` overrides any member (undefined leaves it out).
+  // Sends one "liveState" frame with the members the page draws from (the tempo 120 bpm), the
+  // curve sampled from the active table unless given; `frame` overrides any member (undefined
+  // leaves it out).
   async live(frame = {}) {
     const curve = "curve" in frame ? frame.curve : sampleTable(await this.activeTable(), 160, true);
-    const full = { phase: 0, gain: 1, curve, wlo: musicBins(0.7), whi: musicBins(0.35), sc: false, barQuarters: 4, ...frame };
+    const full = { phase: 0, gain: 1, curve, wlo: musicBins(0.7), whi: musicBins(0.35), sc: false, barQuarters: 4, bpm: 120, ...frame };
     for (const key of Object.keys(full)) if (full[key] === undefined) delete full[key];
     await this.emit("liveState", full);
   }

@@ -1,0 +1,49 @@
+// A button's drop-down menu: the button opens and closes it, the arrow keys move between its
+// items, Escape or a press anywhere else closes it, and choosing an item closes it too.
+import { byId } from "./dom.js";
+
+// Binds button `buttonId` to menu `menuId`; `holder` is the element that stays shown while
+// the menu is open (it gets the class "held"). `choose(item)` is given the item clicked.
+export function bindMenu(buttonId, menuId, holder, choose) {
+  const button = byId(buttonId);
+  const menu = byId(menuId);
+  if (!button || !menu) return;
+  const items = () => [...menu.querySelectorAll("[role='menuitem']:not(:disabled)")];
+
+  function open(on) {
+    menu.classList.toggle("open", on);
+    button.setAttribute("aria-expanded", String(on));
+    holder?.classList.toggle("held", on);
+    if (on) items()[0]?.focus();
+  }
+
+  button.addEventListener("click", () => open(!menu.classList.contains("open")));
+  menu.addEventListener("click", (e) => {
+    const item = e.target.closest("[role='menuitem']");
+    if (!item || item.disabled) return;
+    choose(item);
+    // A menu opened from the keyboard gives the keyboard back to its button.
+    const focused = menu.contains(document.activeElement);
+    open(false);
+    if (focused) button.focus();
+  });
+  menu.addEventListener("keydown", (e) => {
+    const list = items();
+    const at = list.indexOf(document.activeElement);
+    if (e.key === "Escape") {
+      open(false);
+      button.focus();
+    } else if (e.key === "ArrowDown" || e.key === "ArrowUp") {
+      const down = e.key === "ArrowDown";
+      const next = at < 0 ? (down ? 0 : list.length - 1) : (at + (down ? 1 : list.length - 1)) % list.length;
+      list[next]?.focus();
+    } else {
+      return;
+    }
+    e.preventDefault();
+    e.stopPropagation();
+  });
+  document.addEventListener("pointerdown", (e) => {
+    if (menu.classList.contains("open") && !button.contains(e.target) && !menu.contains(e.target)) open(false);
+  });
+}
