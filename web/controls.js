@@ -7,6 +7,7 @@ import { clamp, f1 } from "./geometry.js";
 import { bindKnob, bindSlider } from "./gestures.js";
 import { bindReadout } from "./readouts.js";
 import { choicesOf, normOf, onReport, scaledOf } from "./relays.js";
+import { speedView } from "./timing.js";
 import { noteName } from "./values.js";
 
 // The arc sweeps 270 degrees: 471 is three quarters of the ring's circumference, and the gap
@@ -40,8 +41,8 @@ function setTrack(fillId, handleId, norm, bipolar) {
 
 const setBandVisual = (norm) => setTrack("bandFill", "bandHandle", norm, false);
 
-function bindSliderState(name, trackId, render, timing) {
-  const state = getSliderState(name);
+// `state` is the relay, or a view of it (see timing.js's speedView).
+function bindSliderState(name, trackId, render, timing, state = getSliderState(name)) {
   const track = byId(trackId);
   const readout = bindReadout(name, state, track, render, { follows: true, timing });
   const shown = (n) => {
@@ -68,15 +69,17 @@ function bindSliderState(name, trackId, render, timing) {
 
 // Options are matched to the parameter's choices by label, never by position, so the markup's
 // order and the parameter's order need not agree. `target` maps a clicked option's label to
-// the label to ask for (the rate modifier toggles back to "Straight").
-function bindSeg(segId, state, attr, target = (label) => label) {
+// the label to ask for (the rate modifier toggles back to "Straight"); `lit` gives the label
+// to light, where another control may decide (the rate's five light for their own cycle
+// alone). Returns the render, for what else changes the lit option.
+export function bindSeg(segId, state, attr, target = (label) => label, lit = null) {
   const seg = byId(segId);
-  if (!seg) return;
+  if (!seg) return null;
   const opts = [...seg.querySelectorAll(".opt, .xopt")];
   const current = () => choicesOf(state)[state.getChoiceIndex()];
 
   const render = () => {
-    const label = current();
+    const label = lit ? lit() : current();
     for (const opt of opts) opt.classList.toggle("on", opt.dataset[attr] === label);
   };
 
@@ -90,6 +93,7 @@ function bindSeg(segId, state, attr, target = (label) => label) {
   }
 
   onReport(state, render);
+  return render;
 }
 
 // Listen: the detector's signal instead of the processed sound, a toggle of its own.
@@ -265,10 +269,12 @@ export function bindControls(savePrefs, timing) {
   bindSeg("pswitchSeg", getComboBoxState("patternswitch"), "pswitch");
   bindChoiceBox("poctaveBox", getComboBoxState("patternoctave"));
   bindSeg("pnotesSeg", getComboBoxState("patternnotes"), "pnotes");
+  bindSliderState("ratehz", "ratehzTrack", (n) => setTrack("ratehzFill", "ratehzHandle", n, false), null,
+                  speedView(getSliderState("ratehz")));
   const face = bindFace(savePrefs);
 
+  // The rate's five options are bound with the rest of the range (see rate-range.js).
   const rate = getComboBoxState("rate");
-  bindSeg("rateSeg", rate, "rate");
   bindSeg("trigSeg", getComboBoxState("trigger"), "trig");
   // Each modifier button toggles its own mode; pressing one while the other is active
   // switches straight across.

@@ -100,7 +100,7 @@ export function createCurveEdits({ editing, view, history, paint }) {
     // A rate change carries a drawn gate onto the new grid; a new bar length alone does not.
     regrid() {
       if (!editing.isStep()) return;
-      regridGate(editing);
+      regridGate(editing, editing.gateFit);
       pushCustom({ regrid: true });
       view.redraw();
     },

@@ -13,6 +13,18 @@ export function bindCurveSync({ editing, edits, view, paint, refreshOpened }) {
   editing.curve.propertiesChangedEvent.addListener(onCurveReport);
 
   editing.rate.valueChangedEvent.addListener(() => edits.regrid());
+  // So does a change of the cycle, its modifier or its mode that changes the gate's grid: the
+  // bars a gate spans or its towers' width (not the host's bar, as for the rate).
+  const { timing } = editing;
+  const gridOf = () => `${timing.gateBars()} ${timing.towerQuarters()}`;
+  let grid = gridOf();
+  for (const state of [timing.cycle, timing.ratemod, timing.ratemode])
+    state.valueChangedEvent.addListener(() => {
+      if (gridOf() === grid) return;
+      grid = gridOf();
+      edits.regrid();
+    });
+  editing.rate.valueChangedEvent.addListener(() => (grid = gridOf()));
 
   // Every change of the custom curve that the page did not make (a program, a restored state)
   // arrives as it happens: shown at once while the custom choice is current, else kept for

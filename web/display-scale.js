@@ -1,9 +1,10 @@
 // The display's scale, faint and out of the curve's way: under the floor line, the cycle's
-// beats (a tick at every sixteenth, the beats numbered, the cycle's length at its end); in
+// beats (a tick at every sixteenth, the beats numbered, the cycle's length at its end), or
+// over a cycle of more than a bar its bars, or in Hz its length in seconds; in
 // the margin right of the drawing, the gain the levels give at the mix and depth set.
 import { byId } from "./dom.js";
 import { VIEW_HEIGHT, VIEW_WIDTH, X, yAt } from "./geometry.js";
-import { beatsText } from "./values.js";
+import { beatsText, secondsText } from "./values.js";
 
 const MINUS = "\u2212";
 // Gains marked on the level scale, in dB, where the mix and depth let the curve reach them;
@@ -23,6 +24,28 @@ export function bindDisplayScale({ timing, levels }) {
   const scale = byId("displayScale");
   if (!scale) return { refresh() {} };
   let shown = null;
+
+  // A cycle longer than a bar: its bars numbered, a faint line across the drawing at each
+  // (a gate's grid per bar), and its beats ticked while few enough.
+  function barMarks(q, bar) {
+    const marks = [];
+    const beatsShown = q <= MOST_TICKS;
+    for (let b = 1; b < q - 1e-9 && beatsShown; b++) {
+      if (Math.abs(b / bar - Math.round(b / bar)) > 1e-9) marks.push(`<span class="tick" style="left:${across(b / q)}"></span>`);
+    }
+    const bars = q / bar;
+    for (let k = 0; k < bars - 1e-9; k++) {
+      const at = across((k * bar) / q);
+      if (k > 0) marks.push(`<span class="barline" style="left:${at}"></span>`);
+      marks.push(`<span class="tick beat" style="left:${at}"></span><span class="beatno" style="left:${at}">${k + 1}</span>`);
+    }
+    const whole = Math.abs(bars - Math.round(bars)) < 1e-9;
+    marks.push(`<span class="beatno end" style="left:${across(1)}">${whole ? Math.round(bars) : beatsText(bars)} bars</span>`);
+    return marks;
+  }
+
+  // Free in Hz: the cycle's length in seconds alone, as no beat holds still in it.
+  const secondsMark = (hz) => [`<span class="beatno end" style="left:${across(1)}">${secondsText(1 / hz)}</span>`];
 
   function beatMarks(q) {
     const marks = [];
@@ -56,12 +79,18 @@ export function bindDisplayScale({ timing, levels }) {
     return marks;
   }
 
-  function refresh() {
+  function cycleMarks() {
+    if (timing.inHz()) return secondsMark(timing.hz());
     const q = timing.quartersPerCycle();
-    const key = `${q}|${levels.gainAt(0)}`;
+    const bar = timing.barQuarters();
+    return q > bar + 1e-9 ? barMarks(q, bar) : beatMarks(q);
+  }
+
+  function refresh() {
+    const key = `${timing.inHz() ? `${timing.hz()} Hz` : timing.quartersPerCycle()}|${timing.barQuarters()}|${levels.gainAt(0)}`;
     if (key === shown) return;
     shown = key;
-    scale.innerHTML = [...beatMarks(q), ...levelMarks()].join("");
+    scale.innerHTML = [...cycleMarks(), ...levelMarks()].join("");
   }
 
   levels.onChange(refresh);

@@ -7,8 +7,9 @@ import { toPair, toPoint } from "./curve-math.js";
 import { GATE_BAR_QUARTERS } from "./gate.js";
 import { choicesOf } from "./relays.js";
 
-// `curve` and `rate` are the relays of the curve choice and of the rate.
-export function createEditing({ curve, rate }) {
+// `curve` and `rate` are the relays of the curve choice and of the rate; `timing` tells the
+// gate's grid (see timing.js).
+export function createEditing({ curve, rate, timing }) {
   const listeners = { opened: [], playing: [] };
   const tell = (event, value) => {
     for (const listener of listeners[event]) listener(value);
@@ -23,6 +24,10 @@ export function createEditing({ curve, rate }) {
   // passing through a coarser grid (a host's control stepping from 1/8 to 1/2 by way of 1/4)
   // loses nothing: back on the drawn grid, the gate is the one drawn.
   let drawnGate = null;
+  // The bars the drawn gate spanned, for a longer or shorter cycle to repeat or stretch it.
+  let drawnGateBars = 1;
+  // How a drawn gate goes onto a cycle of more or fewer bars: "repeat" or "stretch".
+  let gateFit = "repeat";
   // The changes of the custom curve made elsewhere that the plug-in has told of so far. A
   // regrid names it, so the plug-in can refuse one worked out from a gate it has replaced
   // meanwhile (a restored state or a program that changes the rate with the curve).
@@ -45,7 +50,10 @@ export function createEditing({ curve, rate }) {
   const shownChoice = () => (opened !== null ? openedChoice : curve.getChoiceIndex());
   const isCustom = () => shownChoice() === customChoice();
   const isStep = () => interp === "step";
-  const keepDrawnGate = () => (drawnGate = isStep() ? nodes.map((node) => ({ ...node })) : null);
+  const keepDrawnGate = () => {
+    drawnGate = isStep() ? nodes.map((node) => ({ ...node })) : null;
+    drawnGateBars = timing.gateBars();
+  };
 
   // The shown stock shape becomes the editable nodes, so a drag starts from what is drawn.
   function takeStock() {
@@ -81,6 +89,7 @@ export function createEditing({ curve, rate }) {
   return {
     curve,
     rate,
+    timing,
     on(event, listener) {
       listeners[event].push(listener);
     },
@@ -106,6 +115,15 @@ export function createEditing({ curve, rate }) {
     },
     get drawnGate() {
       return drawnGate;
+    },
+    get drawnGateBars() {
+      return drawnGateBars;
+    },
+    get gateFit() {
+      return gateFit;
+    },
+    setGateFit(fit) {
+      if (fit === "repeat" || fit === "stretch") gateFit = fit;
     },
     keepDrawnGate,
     get news() {

@@ -23,6 +23,7 @@ const EXTRA_LEFT = `
     <div class="xopt on" data-tab="gain" role="tab" aria-selected="true" title="depth, smoothing and lookahead">GAIN</div>
     <div class="xopt" data-tab="trigger" role="tab" aria-selected="false" title="what starts the duck in MIDI and AUDIO mode">TRIGGER</div>
     <div class="xopt" data-tab="pattern" role="tab" aria-selected="false" title="how the twelve patterns take over from each other">PATTERN</div>
+    <div class="xopt" data-tab="time" role="tab" aria-selected="false" title="the cycle in Hz, and what a trigger does to a cycle">TIME</div>
   </div>
   <div class="xpage" data-page="gain">
     <div class="xsliders">${[
@@ -102,6 +103,70 @@ const EXTRA_LEFT = `
         </div>
       </div>
     </div>
+  </div>
+  <div class="xpage" data-page="time" hidden>
+    <div class="xsliders">
+      <div class="xrow">
+        <span class="xtag pane">MODE</span>
+        <div class="xline">
+          <div class="xseg pane" id="ratemodeSeg" title="sync: the cycle follows the host's tempo; Hz: it runs freely at its own speed, whether or not the host plays. Switching keeps the speed">
+            <div class="xopt" data-ratemode="Sync">SYNC</div>
+            <div class="xopt" data-ratemode="Hz">HZ</div>
+          </div>
+        </div>
+      </div>${sliderRow("ratehz", "SPEED", "speed: the cycles a second in Hz mode, 0.05 to 100 (moving it switches to Hz)")}
+      <div class="xrow">
+        <span class="xtag pane">AFTER</span>
+        <div class="xline">
+          <div class="xseg pane" id="aftertriggerSeg" title="after a trigger (MIDI and AUDIO mode): play the cycle once, or keep cycling until the next trigger">
+            <div class="xopt" data-aftertrigger="One-shot">ONE-SHOT</div>
+            <div class="xopt" data-aftertrigger="Loop">LOOP</div>
+          </div>
+        </div>
+      </div>
+      <div class="xrow">
+        <span class="xtag pane">RETRIGGER</span>
+        <div class="xline">
+          <div class="xseg pane" id="retriggerSeg" title="a trigger while a cycle runs (MIDI and AUDIO mode): start the cycle again, or ignore it until the cycle ends">
+            <div class="xopt" data-retrigger="Restart">RESTART</div>
+            <div class="xopt" data-retrigger="Ignore">IGNORE</div>
+          </div>
+        </div>
+      </div>
+      <div class="xrow">
+        <span class="xtag pane">LONG GATE</span>
+        <div class="xline">
+          <div class="xseg pane" id="gatefitSeg" title="a gate drawn over one bar, put on a cycle of more bars: repeat it bar by bar, or stretch it over them">
+            <div class="xopt" data-gatefit="repeat">REPEAT</div>
+            <div class="xopt" data-gatefit="stretch">STRETCH</div>
+          </div>
+        </div>
+      </div>
+    </div>
+  </div>
+</div>`;
+
+// Under the rate control, the rest of its range: notes down to 1/128, cycles of bars and a
+// free speed in Hz. The button waits dimmed in the margin under the control and names a
+// cycle the five options do not show.
+const RATE_RANGE = `
+<div class="rangewrap reveal" id="rangeWrap">
+  <button class="gbtn rangebtn" id="rangeBtn" type="button" aria-haspopup="menu" aria-expanded="false" aria-controls="rangeMenu"
+          title="the whole range of the cycle: notes from 1/128, cycles of 2 to 8 bars, and free in Hz (the arrow keys on the rate step through it)">
+    <span id="rangeText"></span><svg viewBox="0 0 10 6" aria-hidden="true"><path d="M1.5 1.5l3.5 3 3.5-3"/></svg>
+  </button>
+  <div class="menu pane" id="rangeMenu" role="menu" aria-label="cycle">
+    <span class="menulabel">notes</span>
+    <div class="rangerow">${["1/128", "1/64", "1/32", "1/16", "1/8", "1/4", "1/2", "1/1"]
+      .map((l) => `<button type="button" role="menuitemradio" aria-checked="false" data-range="${l}" title="a cycle of a ${l} note">${l}</button>`)
+      .join("")}</div>
+    <span class="menulabel">bars</span>
+    <div class="rangerow">${[2, 4, 8]
+      .map((n) => `<button type="button" role="menuitemradio" aria-checked="false" data-range="${n} Bars" title="a cycle of ${n} bars: a curve or a gate spans them all">${n} bars</button>`)
+      .join("")}</div>
+    <span class="menulabel">free</span>
+    <div class="rangerow"><button type="button" role="menuitemradio" aria-checked="false" data-range="Hz"
+         title="free in Hz, at the speed the cycle has now (set the speed on the TIME page)">Hz<span id="rangeHz"></span></button></div>
   </div>
 </div>`;
 
@@ -188,4 +253,5 @@ export function addExtras() {
   place(".display", EDIT_HINT);
   place(".display", DISPLAY_SCALE);
   place(".plugin", WINDOW_MENU);
+  place(".header", RATE_RANGE);
 }

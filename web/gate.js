@@ -1,16 +1,15 @@
-// The step gate's grid: one bar cut into towers one rate step wide.
+// The step gate's grid: the bar, or a cycle of bars, cut into towers one rate step wide.
 import { stepValAt } from "./curve-math.js";
 
-// Quarter notes per cycle of the rate choices "1/16" .. "1/1"; the modifier is not part of
-// the gate's grid.
-export const RATE_QUARTERS = [0.25, 0.5, 1, 2, 4];
 // The bar, in quarter notes, until the host tells its own.
 export const GATE_BAR_QUARTERS = 4;
+// As many towers as a custom curve may have nodes.
+const MOST_TOWERS = 1024;
 
-// The towers' count and width for the rate chosen and the host's bar.
+// The towers' count and width for the rhythm chosen and the host's bar.
 export function gateGrid(editing) {
-  const q = RATE_QUARTERS[editing.rate.getChoiceIndex()] ?? 1;
-  const n = Math.max(1, Math.round(editing.barQuarters / q));
+  const { timing } = editing;
+  const n = Math.min(MOST_TOWERS, Math.max(1, Math.round(timing.gateQuarters() / timing.towerQuarters())));
   return { n, w: 1 / n };
 }
 
@@ -24,7 +23,7 @@ export function enterGateGrid(editing) {
   editing.setInterp("step");
 }
 
-// The tower under a curve point takes the point's level. Returns the tower, if there is one.
+// The tower under a curve point takes the point's level.
 export function paintTower(editing, p) {
   const { n, w } = gateGrid(editing);
   const idx = Math.min(n - 1, Math.max(0, Math.floor(p.x / w)));
@@ -33,7 +32,6 @@ export function paintTower(editing, p) {
     tower.x = idx * w;
     tower.y = p.y;
   }
-  return tower ?? null;
 }
 
 // Closed on the beat, then alternating open and closed.
@@ -43,8 +41,11 @@ export function starterGate(editing) {
 }
 
 // Each new tower takes the drawn gate's level at its own centre: refining keeps the pattern.
-export function regridGate(editing) {
+// A gate drawn over fewer bars than it now spans repeats bar by bar, or stretches over them
+// ("stretch"); over more, it keeps its first bars, or squeezes them in.
+export function regridGate(editing, fit = "repeat") {
   const { n, w } = gateGrid(editing);
   const old = editing.drawnGate ?? editing.nodes;
-  editing.setNodes(towers(n, w, (k) => stepValAt(old, (k + 0.5) * w)));
+  const ratio = fit === "stretch" ? 1 : editing.timing.gateBars() / (editing.drawnGateBars ?? editing.timing.gateBars());
+  editing.setNodes(towers(n, w, (k) => stepValAt(old, ((k + 0.5) * w * ratio) % 1)));
 }

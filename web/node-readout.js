@@ -3,7 +3,7 @@
 // at the mix and depth set (see levels.js).
 import { byId } from "./dom.js";
 import { VIEW_HEIGHT, VIEW_WIDTH, X, clamp, yAt } from "./geometry.js";
-import { beatsText, decibels } from "./values.js";
+import { beatsText, decibels, secondsText } from "./values.js";
 
 // Between the bubble and the handle it tells of, and the display's edges.
 const CLEARANCE = 12;
@@ -20,8 +20,12 @@ export function createNodeReadout({ timing, levels }) {
   return {
     show(node) {
       const q = timing.quartersPerCycle();
+      // Free in Hz, the place is in seconds, as no beat holds still.
+      const place = timing.inHz()
+        ? `${secondsText(clamp(node.x) / timing.hz())} of ${secondsText(1 / timing.hz())}`
+        : `${(clamp(node.x) * q).toFixed(2)} of ${beatsText(q)} beat${q === 1 ? "" : "s"}`;
       bubble.textContent =
-        `${(clamp(node.x) * q).toFixed(2)} of ${beatsText(q)} beat${q === 1 ? "" : "s"} \u00b7 ` +
+        `${place} \u00b7 ` +
         `${Math.round(clamp(node.y) * 100)} % \u00b7 ${decibels(levels.gainAt(node.y))}`;
       bubble.classList.add("shown");
       // In the display's own (unscaled) pixels, from where the drawing is on screen.

@@ -1,6 +1,7 @@
 // How each continuous parameter reads and is typed back, in the unit a producer thinks in:
 // amounts as percentages, times in milliseconds, the nudge as a part of a note. Readings that
 // depend on the tempo or the rhythm take a timing (see timing.js): { quartersPerCycle(), bpm }.
+import { hzOfNorm, normOfHz } from "./timing.js";
 
 const MINUS = "\u2212";
 const signed = (text) => (text.startsWith("-") ? MINUS + text.slice(1) : text);
@@ -83,6 +84,8 @@ export const VALUE_FORMATS = {
   lookahead: { label: "Lookahead", digits: 1, unit: "ms" },
   sensitivity: { label: "Sensitivity", digits: 0, unit: "%" },
   holdoff: { label: "Hold-off", digits: 0, unit: "ms" },
+  // Read through the speed's view (timing.js), whose value is a place along the range.
+  ratehz: { label: "Speed", digits: 2, unit: "Hz", shown: hzOfNorm, fromShown: normOfHz },
   notelow: { label: "Note Low", note: true },
   notehigh: { label: "Note High", note: true },
 };
@@ -151,3 +154,5 @@ export function decibels(gain) {
 
 // A length in beats, as short as it reads: "4", "0.25", "0.67".
 export const beatsText = (beats) => trimmed(beats, 2);
+// A length in seconds: "20 s", "0.5 s", "10 ms".
+export const secondsText = (seconds) => (seconds < 0.1 ? `${trimmed(seconds * 1000, 1)} ms` : `${trimmed(seconds, 2)} s`);

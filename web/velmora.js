@@ -5,7 +5,7 @@
 // one part (docs/architecture.md has the list).
 import { getComboBoxState } from "./js/juce/index.js";
 import { bindClipboard } from "./clipboard.js";
-import { bindControls } from "./controls.js";
+import { bindControls, bindSeg } from "./controls.js";
 import { bindCurveEditor } from "./curve-editor.js";
 import { createCurveEdits } from "./curve-edits.js";
 import { bindCurveSync } from "./curve-sync.js";
@@ -20,6 +20,7 @@ import { bindLive } from "./live.js";
 import { createNodeReadout } from "./node-readout.js";
 import { createOpenedPattern } from "./opened-pattern.js";
 import { bindPatternStrip } from "./pattern-strip.js";
+import { bindRateRange } from "./rate-range.js";
 import { createPrefs } from "./prefs.js";
 import { bindShapeFiles } from "./shape-files.js";
 import { bindShortcuts } from "./shortcuts.js";
@@ -46,8 +47,9 @@ function bindPage() {
   const prefs = createPrefs();
   const timing = createTiming();
   const controls = bindControls(prefs.save, timing);
-  const editing = createEditing({ curve: getComboBoxState("curve"), rate: controls.rate });
+  const editing = createEditing({ curve: getComboBoxState("curve"), rate: controls.rate, timing });
   timing.follow(editing);
+  const time = bindRateRange({ timing, bindSeg, savePrefs: prefs.save, editing });
   const levels = createLevels();
   const scale = bindDisplayScale({ timing, levels });
   const tiles = createTiles(editing);
@@ -96,6 +98,7 @@ function bindPage() {
   prefs.load((stored) => {
     snapping.restore(stored);
     controls.face.restore(stored);
+    time.restore(stored);
   });
   sync.loadCustom();
   patterns.restore();

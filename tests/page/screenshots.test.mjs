@@ -133,7 +133,33 @@ const patternEdit = async (opened) => {
   await hoverOver(opened, ".display");
 };
 
+// The rate's whole range: its menu open; a gate over a cycle of four bars in 1/16 towers,
+// the bars numbered; free in Hz, with the TIME page.
+const rangeMenu = async (opened) => {
+  await play(opened);
+  await opened.page.click("#rangeBtn");
+};
+const longGate = async (opened) => {
+  const { page, native } = opened;
+  await native.automate("rate", 0);
+  await native.automate("cycle", 10);
+  await play(opened);
+  await page.click("#gateTile");
+  await native.emit("liveState", { ...musicFrame(await native.activeTable(), { phase: 0.4 }), bpm: 120 });
+  await hoverOver(opened, ".display");
+};
+const hzMode = async (opened) => {
+  await opened.native.automate("ratemode", 1);
+  await opened.native.automate("ratehz", 0.5);
+  await play(opened);
+  await opened.page.click("#moreBtn");
+  await opened.page.click("#faceTabs [data-tab='time']");
+};
+
 const EXTRAS = [
+  { name: "range", then: rangeMenu, why: "the rate's whole range in its menu" },
+  { name: "long-gate", then: longGate, why: "a gate over four bars, the bars numbered" },
+  { name: "hz", then: hzMode, why: "free in Hz, the TIME page" },
   { name: "patterns", then: patternStrip, why: "the pattern strip, one pattern playing and another waiting" },
   { name: "pattern-edit", then: patternEdit, why: "a pattern edited while another plays" },
   { name: "pattern-page", then: patternPage, why: "the PATTERN page of the left panel" },
@@ -166,6 +192,8 @@ const SHOTS = [
   { file: "page-960x464-live.png", viewport: { width: 960, height: 464 }, backend: LIVE, then: play, why: "playing, at the opening size" },
   { file: "page-1600x780-live.png", viewport: { width: 1600, height: 780 }, backend: LIVE, then: play, why: "playing, at the largest size" },
   { file: "page-520x252-live.png", viewport: { width: 520, height: 252 }, backend: LIVE, then: play, why: "playing, at the smallest size" },
+  { file: "page-520x252-long-gate.png", viewport: { width: 520, height: 252 }, backend: LIVE, then: longGate, why: "a gate over four bars, at the smallest size" },
+  { file: "page-520x252-range.png", viewport: { width: 520, height: 252 }, backend: LIVE, then: rangeMenu, why: "the rate's range menu, at the smallest size" },
   {
     file: "page-1600x780-zoom125-live.png",
     viewport: { width: 1600, height: 780 },
