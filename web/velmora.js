@@ -18,6 +18,7 @@ import { bindLive } from "./live.js";
 import { createOpenedPattern } from "./opened-pattern.js";
 import { bindPatternStrip } from "./pattern-strip.js";
 import { createPrefs } from "./prefs.js";
+import { bindPresets } from "./presets.js";
 import { bindShapeFiles } from "./shape-files.js";
 import { bindShortcuts } from "./shortcuts.js";
 import { bindSnapping } from "./snapping.js";
@@ -62,6 +63,7 @@ function bindPage() {
   const users = bindUserShapes({ editing, loadRecord: edits.loadRecord });
   bindShapeFiles({ editing, users, toast });
   bindLive({ editing, view, updateLed: controls.updateLed, strip });
+  const presets = bindPresets({ showHistory: history.showHistory });
 
   // What the plug-in holds, asked for once everything that shows it is bound. The answers
   // come in the order asked, and the later ones build on the earlier: the stock shapes find
@@ -75,4 +77,5 @@ function bindPage() {
   patterns.restore();
   sync.loadShapes();
   users.load();
+  presets.load();
 }

@@ -28,6 +28,12 @@ const LIVE = {
   },
 };
 
+// The user's presets, the current one among them.
+const PRESETS = {
+  presets: [{ name: "Verse pump", values: { mix: 0.79 } }, { name: "Drop gate", values: { rate: 1 } }, { name: "Breakdown, half time" }],
+  preset: { name: "Verse pump", kind: "user", file: "Verse pump.json" },
+};
+
 // Frames of a cycle playing up to the phase shown, so the waveform's display gain has settled.
 async function play({ page, native }) {
   await page.waitForFunction(() => document.querySelector("#tiles .tile path")?.getAttribute("d") && document.querySelector(".usertile"));
@@ -67,6 +73,14 @@ const refusedPaste = async (opened) => {
   await play(opened);
   await opened.page.keyboard.press("Control+V");
   await opened.page.waitForSelector(".toast.shown");
+};
+
+// The preset menu open on a changed preset of the user's, with two more of theirs.
+const presetMenu = async (opened) => {
+  await play(opened);
+  await opened.native.automate("mix", 0.5);
+  await opened.page.click("#presetChip");
+  await opened.page.waitForSelector("#presetUser .pitem");
 };
 
 // AUDIO mode with the lows in focus: the detector's level over its threshold, a trigger just fired.
@@ -117,11 +131,12 @@ const EXTRAS = [
   { name: "tools", then: curveTools, why: "the curve tools with snapping on" },
   { name: "files", then: filesMenu, why: "the shape file menu" },
   { name: "paste-refused", then: refusedPaste, why: "a refused paste's message" },
+  { name: "presets", then: presetMenu, why: "the preset menu, the current preset changed" },
 ].flatMap(({ name, then, why }) =>
   [{ width: 960, height: 464 }, { width: 1600, height: 780 }].map((viewport) => ({
     file: `page-${viewport.width}x${viewport.height}-${name}.png`,
     viewport,
-    backend: { ...LIVE, plugin: { ...LIVE.plugin, clipboard: "not a curve" } },
+    backend: { ...LIVE, plugin: { ...LIVE.plugin, clipboard: "not a curve", ...PRESETS } },
     then,
     why,
   }))
