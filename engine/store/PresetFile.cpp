@@ -33,14 +33,15 @@ namespace
         return parameters;
     }
 
-    juce::var patternsVar (const Settings& settings)
+    juce::var patternsVar (const Settings& settings, bool playedOnly)
     {
+        const int custom = curveChoices().size() - 1;
         juce::Array<juce::var> patterns;
         for (const auto& pattern : settings.patterns)
         {
             auto* record = new juce::DynamicObject();
             record->setProperty ("curve", pattern.curve);
-            if (pattern.custom)
+            if (pattern.custom && (! playedOnly || pattern.curve == custom))
                 record->setProperty ("custom", pattern.custom->toVar());
             patterns.add (record);
         }
@@ -196,7 +197,7 @@ juce::var toVar (const Preset& preset)
     file->setProperty ("version", formatVersion);
     file->setProperty ("name", preset.name);
     file->setProperty ("parameters", parametersVar (preset.settings, true));
-    file->setProperty ("patterns", patternsVar (preset.settings));
+    file->setProperty ("patterns", patternsVar (preset.settings, false));
     return file;
 }
 
@@ -247,7 +248,7 @@ juce::String digest (const Settings& settings)
 {
     auto* all = new juce::DynamicObject();
     all->setProperty ("parameters", parametersVar (settings, false));
-    all->setProperty ("patterns", patternsVar (settings));
+    all->setProperty ("patterns", patternsVar (settings, true));
     return juce::String::toHexString (JsonText::write (juce::var (all), true, 15).hashCode64());
 }
 } // namespace velmora::PresetFile

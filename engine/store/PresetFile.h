@@ -87,7 +87,9 @@ Contents read (const juce::File& file);
 // Replaces file whole with the preset, safely (see ShapeFile::write). Returns whether it did.
 bool write (const juce::File& file, const Preset& preset);
 
-// Text that is the same for the same settings and differs when any of them differs, but for
-// the "curve" parameter (the playing pattern's choice, which follows MIDI's pattern switches).
+// Text that is the same for the same settings and differs when any of them differs that plays:
+// not the "curve" parameter (the playing pattern's choice, which follows MIDI's pattern
+// switches), nor the custom curve a pattern on a stock shape keeps (the window carries a gate
+// it shows onto a new rate's grid, a program leaves them as they were).
 juce::String digest (const Settings& settings);
 } // namespace velmora::PresetFile

@@ -491,7 +491,10 @@ TEST_F (Presets, TheCurrentPresetAndItsChangeTravelWithTheProject)
     EXPECT_TRUE (status (fresh).changed);
     depth->setValueNotifyingHost (depth->getDefaultValue());
     EXPECT_FALSE (status (fresh).changed);
+    // A custom curve that plays is a change; one a pattern on a stock shape keeps is not.
     fresh.setCustomCurve (gate (8)["nodes"], gate (8), false, 11);
+    EXPECT_FALSE (status (fresh).changed);
+    fresh.setPatternChoice (11, 6);
     EXPECT_TRUE (status (fresh).changed);
     fresh.setCurrentProgram (6);
     EXPECT_FALSE (status (fresh).changed);

@@ -293,8 +293,10 @@ function installNativeSide({ relays, functions, platform, held: startHeld, plugi
     values: Object.fromEntries([...byName].map(([name, relay]) => [name, valueOf(relay)])),
     patterns: Array.from({ length: 12 }, (_, k) => ({ curve: patternOf(k).curve, custom: copyOf(patternOf(k).custom) ?? null })),
   });
-  // The "curve" relay shows the pattern that plays, which MIDI switches: no part of a digest.
-  const digestOf = ({ values, patterns }) => JSON.stringify([{ ...values, curve: null }, patterns]);
+  // The "curve" relay shows the pattern that plays, which MIDI switches, and a pattern on a
+  // stock shape plays none of its custom curve: neither is part of a digest.
+  const digestOf = ({ values, patterns }) =>
+    JSON.stringify([{ ...values, curve: null }, patterns.map((p) => (p.curve === curveRelay().choices.length - 1 ? p : { curve: p.curve }))]);
   // A fresh instance's settings: every parameter at its default, every pattern the first shape.
   const fresh = { values: defaults, patterns: Array.from({ length: 12 }, () => ({ curve: defaults.curve, custom: null })) };
   function setActive(k) {
