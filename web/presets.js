@@ -10,7 +10,8 @@ const DELETE = "\u00d7";
 
 const MARKUP = `
 <div class="presetbox" id="presetBox">
-  <button class="pchip pane" id="presetChip" type="button" aria-haspopup="menu" aria-expanded="false" aria-controls="presetMenu">
+  <button class="pchip pane" id="presetChip" type="button" aria-haspopup="menu" aria-expanded="false" aria-controls="presetMenu"
+          title="presets: the factory programs and your own; load, save, rename, delete and compare two settings (A/B)">
     <span class="pslot" id="presetSlot" hidden></span><span class="pname" id="presetName">presets</span>
     <svg viewBox="0 0 10 10" aria-hidden="true"><path d="M2.5 4l2.5 2.5 2.5-2.5"/></svg>
   </button>
@@ -23,7 +24,7 @@ const MARKUP = `
         <button type="button" class="popt" data-slot="B" role="menuitemradio" aria-checked="false"
                 title="slot B: switch to the settings kept in B (the other slot keeps these)">B</button>
       </span>
-      <button type="button" class="pcopy" id="presetCopy" role="menuitem"></button>
+      <button type="button" class="pcopy" id="presetCopy" role="menuitem" title="copy these settings (slot A) into slot B">A &rarr; B</button>
     </div>
     <div class="pbody">
       <div class="plabel">FACTORY</div>
@@ -37,7 +38,7 @@ const MARKUP = `
       <button type="submit" class="gbtn" id="presetSubmit" title="save the settings under this name">save</button>
     </form>
     <div class="psaves">
-      <button type="button" id="presetSave" role="menuitem" hidden></button>
+      <button type="button" id="presetSave" role="menuitem" hidden>save</button>
       <button type="button" id="presetSaveAs" role="menuitem" title="save the settings as a new preset of your own">save as&hellip;</button>
     </div>
     <div class="pnote" id="presetNote" role="status" aria-live="polite"></div>
@@ -120,7 +121,6 @@ export function bindPresets({ showHistory }) {
     copyBtn.title = `copy these settings (slot ${next.slot}) into slot ${other}`;
     const own = next.kind === "user" && typeof next.file === "string";
     saveBtn.hidden = !own;
-    saveBtn.textContent = "save";
     saveBtn.title = `save the settings into your preset \u201c${next.name}\u201d`;
     for (const item of menu.querySelectorAll(".pitem[data-kind]")) {
       const current = item.dataset.kind === next.kind && (next.kind === "factory" ? item.textContent === next.name : item.dataset.file === next.file);
