@@ -3,7 +3,9 @@
 #include "editor/VelmoraAudioProcessorEditor.h"
 #include "engine/store/CurveRecord.h"
 #include "engine/dsp/CurveTable.h"
+#include "engine/model/FactoryPrograms.h"
 #include "engine/model/Parameters.h"
+#include "engine/store/PresetStore.h"
 #include "engine/store/ShapeFile.h"
 #include "engine/store/UserSettings.h"
 #include "plugin/VelmoraAudioProcessor.h"
@@ -62,15 +64,21 @@ juce::var zoomAnswer (VelmoraAudioProcessor& processor)
     return answer;
 }
 
-// A pattern's index from the page: a whole number from 0 to 11, or nothing.
-std::optional<int> patternIndex (const juce::var& value)
+// An index from the page: a whole number from 0 to count - 1, or nothing.
+std::optional<int> indexBelow (const juce::var& value, int count)
 {
     if (! (value.isInt() || value.isInt64() || value.isDouble()))
         return {};
     const auto number = static_cast<double> (value);
-    if (! (number >= 0.0 && number < numPatterns && number == std::floor (number)))
+    if (! (number >= 0.0 && number < count && number == std::floor (number)))
         return {};
     return static_cast<int> (number);
+}
+
+// A pattern's index from the page: a whole number from 0 to 11, or nothing.
+std::optional<int> patternIndex (const juce::var& value)
+{
+    return indexBelow (value, numPatterns);
 }
 
 juce::DynamicObject* historyCounts (const CurveEditHistory& history)
@@ -81,20 +89,90 @@ juce::DynamicObject* historyCounts (const CurveEditHistory& history)
     return counts;
 }
 
-// Applies the snapshot a step gave, if any, and reports it with the counts.
+// Applies the snapshot a step gave, if any, and reports it with the counts. A step of every
+// pattern (a preset loaded) reports the edited pattern's part, the one the page shows.
 juce::var applyStep (VelmoraAudioProcessor& processor, const juce::var& snapshot)
 {
     if (snapshot.isObject())
         processor.getPatterns().applySnapshot (snapshot);
     auto* result = historyCounts (processor.getCurveEditHistory());
-    result->setProperty ("applied", snapshot);
+    const auto* all = snapshot["patterns"].getArray();
+    result->setProperty ("applied", all != nullptr ? all->getReference (processor.getEditedPattern()) : snapshot);
     return result;
 }
+
+juce::var presetState (VelmoraAudioProcessor& processor)
+{
+    const auto status = processor.getPresetSession().status();
+    auto* state = new juce::DynamicObject();
+    state->setProperty ("name", status.current.name);
+    state->setProperty ("kind", status.current.kind);
+    state->setProperty ("file", status.current.file.isNotEmpty() ? juce::var (status.current.file) : juce::var());
+    state->setProperty ("changed", status.changed);
+    state->setProperty ("slot", status.slot == 0 ? "A" : "B");
+    state->setProperty ("comparing", status.comparing);
+    return state;
+}
+
+juce::DynamicObject* succeeded (VelmoraAudioProcessor& processor)
+{
+    auto* result = new juce::DynamicObject();
+    result->setProperty ("ok", true);
+    result->setProperty ("state", presetState (processor));
+    return result;
+}
+
+// Settings loaded from the window are one step of the curve's edit history: undoing it gives
+// every pattern the curve it had. Parameters are the host's to undo, as always.
+template <typename Load>
+juce::String loadAsOneStep (VelmoraAudioProcessor& processor, Load&& load)
+{
+    auto& history = processor.getCurveEditHistory();
+    history.begin (processor.getPatterns().snapshotAll());
+    const juce::String error = load();
+    history.end (processor.getPatterns().snapshotAll());
+    return error;
+}
+
+juce::var loaded (VelmoraAudioProcessor& processor, const juce::String& error)
+{
+    if (error.isNotEmpty())
+        return failure (error);
+    auto* result = succeeded (processor);
+    result->setProperty ("undo", processor.getCurveEditHistory().getNumUndo());
+    result->setProperty ("redo", processor.getCurveEditHistory().getNumRedo());
+    return result;
+}
+
+juce::var stored (VelmoraAudioProcessor& processor, const PresetStore::Result& outcome)
+{
+    if (outcome.error.isNotEmpty())
+    {
+        auto* refused = failure (outcome.error);
+        if (outcome.exists)
+            refused->setProperty ("exists", true);
+        return refused;
+    }
+    auto* preset = new juce::DynamicObject();
+    preset->setProperty ("name", outcome.entry.name);
+    preset->setProperty ("file", outcome.entry.file);
+    auto* result = succeeded (processor);
+    result->setProperty ("preset", preset);
+    return result;
+}
+
+const juce::var& argument (const Arguments& arguments, int index)
+{
+    static const juce::var none;
+    return index < arguments.size() ? arguments.getReference (index) : none;
+}
+
+constexpr const char* noSuchPreset = "There is no such preset";
 } // namespace
 
-const std::array<Entry, 22>& all()
+const std::array<Entry, 30>& all()
 {
-    static const std::array<Entry, 22> functions { {
+    static const std::array<Entry, 30> functions { {
         { "getShapes", getShapes },
         { "setCustomCurve", setCustomCurve },
         { "getCustomCurve", getCustomCurve },
@@ -117,6 +195,14 @@ const std::array<Entry, 22>& all()
         { "selectPattern", selectPattern },
         { "getZoom", getZoom },
         { "setZoom", setZoom },
+        { "getPresetState", getPresetState },
+        { "listPresets", listPresets },
+        { "loadPreset", loadPreset },
+        { "savePreset", savePreset },
+        { "renamePreset", renamePreset },
+        { "deletePreset", deletePreset },
+        { "switchPresetSlot", switchPresetSlot },
+        { "copyPresetSlot", copyPresetSlot },
     } };
     return functions;
 }
@@ -369,5 +455,109 @@ void setZoom (VelmoraAudioProcessor& processor, const Arguments& arguments, Comp
             editor->setZoom (zoom);
     }
     complete (zoomAnswer (processor));
+}
+
+void getPresetState (VelmoraAudioProcessor& processor, const Arguments&, Completion complete)
+{
+    complete (presetState (processor));
+}
+
+void listPresets (VelmoraAudioProcessor& processor, const Arguments&, Completion complete)
+{
+    juce::Array<juce::var> factory, user;
+    for (const auto& program : getFactoryPrograms())
+        factory.add (program.name);
+    for (const auto& entry : PresetStore::list())
+    {
+        auto* preset = new juce::DynamicObject();
+        preset->setProperty ("name", entry.name);
+        preset->setProperty ("file", entry.file);
+        if (entry.damaged)
+            preset->setProperty ("damaged", true);
+        user.add (preset);
+    }
+    auto* result = new juce::DynamicObject();
+    result->setProperty ("factory", factory);
+    result->setProperty ("user", user);
+    result->setProperty ("folder", PresetStore::getPresetsFolder().getFullPathName());
+    result->setProperty ("state", presetState (processor));
+    complete (result);
+}
+
+void loadPreset (VelmoraAudioProcessor& processor, const Arguments& arguments, Completion complete)
+{
+    const auto& kind = argument (arguments, 0);
+    const auto& which = argument (arguments, 1);
+    if (kind == "factory")
+    {
+        if (const auto program = indexBelow (which, processor.getNumPrograms()))
+        {
+            complete (loaded (processor, loadAsOneStep (processor, [&]
+            {
+                processor.setCurrentProgram (*program);
+                return juce::String();
+            })));
+            processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
+            return;
+        }
+    }
+    else if (kind == "user" && which.isString())
+    {
+        complete (loaded (processor, loadAsOneStep (processor, [&] { return processor.getPresetSession().loadUser (which.toString()); })));
+        return;
+    }
+    complete (failure (noSuchPreset));
+}
+
+void savePreset (VelmoraAudioProcessor& processor, const Arguments& arguments, Completion complete)
+{
+    const auto& name = argument (arguments, 0);
+    const auto& replace = argument (arguments, 1);
+    if (! name.isString())
+    {
+        complete (failure (PresetStore::noName));
+        return;
+    }
+    complete (stored (processor, processor.getPresetSession().save (name.toString(), replace.isBool() && static_cast<bool> (replace))));
+}
+
+void renamePreset (VelmoraAudioProcessor& processor, const Arguments& arguments, Completion complete)
+{
+    const auto& file = argument (arguments, 0);
+    const auto& name = argument (arguments, 1);
+    if (! file.isString() || ! name.isString())
+    {
+        complete (failure (noSuchPreset));
+        return;
+    }
+    complete (stored (processor, processor.getPresetSession().rename (file.toString(), name.toString())));
+}
+
+void deletePreset (VelmoraAudioProcessor& processor, const Arguments& arguments, Completion complete)
+{
+    const auto& file = argument (arguments, 0);
+    const auto error = file.isString() ? PresetStore::remove (file.toString()) : juce::String (noSuchPreset);
+    complete (error.isEmpty() ? juce::var (succeeded (processor)) : juce::var (failure (error)));
+}
+
+void switchPresetSlot (VelmoraAudioProcessor& processor, const Arguments& arguments, Completion complete)
+{
+    const auto& slot = argument (arguments, 0);
+    if (slot != "A" && slot != "B")
+    {
+        complete (failure ("There is no such slot"));
+        return;
+    }
+    complete (loaded (processor, loadAsOneStep (processor, [&]
+    {
+        processor.getPresetSession().switchSlot (slot == "A" ? 0 : 1);
+        return juce::String();
+    })));
+}
+
+void copyPresetSlot (VelmoraAudioProcessor& processor, const Arguments&, Completion complete)
+{
+    processor.getPresetSession().copySlot();
+    complete (succeeded (processor));
 }
 } // namespace velmora::NativeFunctions

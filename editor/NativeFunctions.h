@@ -24,7 +24,7 @@ struct Entry
 };
 
 // Every function, in the order the web view registers them.
-const std::array<Entry, 22>& all();
+const std::array<Entry, 30>& all();
 
 // The stock shapes for the page's tiles and editor: per shape, "pts" (64 levels over one
 // cycle, the last equal to the first) and "nodes" (its [x, y] node list).
@@ -112,4 +112,38 @@ void selectPattern (VelmoraAudioProcessor&, const Arguments&, Completion);
 // instance, and resizes the open window to it; anything but a number changes nothing.
 void getZoom (VelmoraAudioProcessor&, const Arguments&, Completion);
 void setZoom (VelmoraAudioProcessor&, const Arguments&, Completion);
+// Presets (see PresetSession and PresetStore). A preset's state, which each of them gives as
+// "state": {"name", "kind": "factory" or "user", "file": a user preset's file or null,
+// "changed": whether any setting differs from the preset as it was loaded or saved, "slot":
+// "A" or "B", "comparing": whether the other slot holds settings}. A user's preset is named
+// by its file. A refusal is {"ok": false, "error": a sentence}, nothing changed.
+void getPresetState (VelmoraAudioProcessor&, const Arguments&, Completion);
+
+// {"factory": the eight programs' names, "user": [{"name", "file", "damaged": a file that is
+// no preset}] by name, "folder": the presets' folder, "state"}.
+void listPresets (VelmoraAudioProcessor&, const Arguments&, Completion);
+
+// ("factory", program index) or ("user", file): loads it as if the user had moved every
+// control, as one step of the curve's edit history (its undo gives every pattern its curve
+// back): {"ok": true, "state", "undo", "redo"}. A damaged or vanished file is refused.
+void loadPreset (VelmoraAudioProcessor&, const Arguments&, Completion);
+
+// (name[, replace]): saves the settings as a user's preset, which becomes the current one:
+// {"ok": true, "preset": {"name", "file"}, "state"}. A name another preset has (whatever its
+// case) is refused with "exists": true unless replace is true.
+void savePreset (VelmoraAudioProcessor&, const Arguments&, Completion);
+
+// (file, name): {"ok": true, "preset": {"name", "file"}, "state"}, or refused as a save is.
+void renamePreset (VelmoraAudioProcessor&, const Arguments&, Completion);
+
+// (file): deletes a user's preset: {"ok": true, "state"}.
+void deletePreset (VelmoraAudioProcessor&, const Arguments&, Completion);
+
+// ("A" or "B"): plays that slot's settings, keeping this one's in the other slot (the first
+// switch finds the other slot a copy of this one), as one history step: {"ok": true, "state",
+// "undo", "redo"}.
+void switchPresetSlot (VelmoraAudioProcessor&, const Arguments&, Completion);
+
+// Copies this slot's settings into the other one: {"ok": true, "state"}.
+void copyPresetSlot (VelmoraAudioProcessor&, const Arguments&, Completion);
 } // namespace velmora::NativeFunctions

@@ -179,8 +179,25 @@ juce::var PatternControl::snapshot (int pattern) const
     return snapshot;
 }
 
+juce::var PatternControl::snapshotAll() const
+{
+    juce::Array<juce::var> all;
+    for (int p = 0; p < numPatterns; ++p)
+        all.add (snapshot (p));
+    auto* snapshots = new juce::DynamicObject();
+    snapshots->setProperty ("patterns", all);
+    return snapshots;
+}
+
 void PatternControl::applySnapshot (const juce::var& snapshot)
 {
+    if (const auto* all = snapshot["patterns"].getArray())
+    {
+        for (const auto& one : *all)
+            applySnapshot (one);
+        return;
+    }
+
     // The step's own pattern, whichever the page shows now.
     const auto& recorded = snapshot["pattern"];
     const int pattern = recorded.isInt() ? PatternTables::index (static_cast<int> (recorded)) : getEditedPattern();

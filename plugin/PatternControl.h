@@ -94,6 +94,10 @@ public:
     juce::var snapshot (int pattern = -1) const;
     void applySnapshot (const juce::var& snapshot);
 
+    // Every pattern's snapshot, as {"patterns": [twelve snapshots]}, for an edit that changes
+    // them all (a preset loaded from the window); applySnapshot applies each in turn.
+    juce::var snapshotAll() const;
+
     const juce::String& getCustomRecord (int pattern) const noexcept { return bank.getCustomRecord (pattern); }
     void forgetRecord (int pattern) { bank.forgetRecord (pattern); }
     bool isCustomStep (int pattern) const noexcept { return bank.isCustomStep (pattern); }

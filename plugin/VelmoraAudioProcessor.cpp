@@ -160,6 +160,7 @@ void VelmoraAudioProcessor::setCurrentProgram (int index)
 
     currentProgram = index;
     loadFactoryProgram (programs[static_cast<size_t> (index)], parameters, patterns);
+    presets.programLoaded (programs[static_cast<size_t> (index)].name);
 }
 
 void VelmoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

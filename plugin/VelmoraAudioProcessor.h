@@ -6,6 +6,7 @@
 #include "plugin/EditorSession.h"
 #include "plugin/LatencyReporter.h"
 #include "plugin/PatternControl.h"
+#include "plugin/PresetSession.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -108,6 +109,10 @@ public:
     velmora::EditorSize getEditorSize() const { return editorSession.getSize(); }
     void setEditorSize (int width, int height) { editorSession.setSize (width, height); }
 
+    // The window's presets: the current one, whether it changed, the A/B compare (see
+    // PresetSession).
+    velmora::PresetSession& getPresetSession() noexcept { return presets; }
+
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
 
     // The sound itself. The audio thread runs it; the editor reads what it publishes.
@@ -139,6 +144,7 @@ private:
     velmora::BusViews buses;
     velmora::LatencyReporter latency { *this };
     velmora::EditorSession editorSession { parameters, stateLock };
+    velmora::PresetSession presets { parameters, patterns, stateLock };
     std::atomic<int> currentProgram { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoraAudioProcessor)

@@ -22,6 +22,7 @@ import { createOpenedPattern } from "./opened-pattern.js";
 import { bindPatternStrip } from "./pattern-strip.js";
 import { bindRateRange } from "./rate-range.js";
 import { createPrefs } from "./prefs.js";
+import { bindPresets } from "./presets.js";
 import { bindShapeFiles } from "./shape-files.js";
 import { bindShortcuts } from "./shortcuts.js";
 import { bindSnapping } from "./snapping.js";
@@ -88,6 +89,7 @@ function bindPage() {
   view.onRedraw(users.markCurrent);
   bindShapeFiles({ editing, users, toast });
   bindLive({ editing, view, updateLed: controls.updateLed, strip, timing, scale });
+  const presets = bindPresets({ showHistory: history.showHistory });
   bindTooltips();
 
   // What the plug-in holds, asked for once everything that shows it is bound. The answers
@@ -104,4 +106,5 @@ function bindPage() {
   patterns.restore();
   sync.loadShapes(strip.refreshIcons);
   users.load();
+  presets.load();
 }

@@ -1,7 +1,7 @@
 // What velmora's plug-in offers its page, written as JSON for the page's tests to check their
 // stand-in for it against (tests/page/contract.test.mjs): every parameter as its relay reports
-// it (kind, name, index, range or choices, default), the stock shapes' node lists and the
-// native functions' names.
+// it (kind, name, index, range or choices, default), the stock shapes' node lists, the native
+// functions' names and the factory programs' names.
 //   velmora_contract OUT.json
 #include "editor/NativeFunctions.h"
 #include "plugin/VelmoraAudioProcessor.h"
@@ -82,10 +82,15 @@ int main (int argc, char** argv)
     for (const auto& entry : velmora::NativeFunctions::all())
         functions.add (juce::String (entry.name));
 
+    juce::Array<juce::var> programs;
+    for (int program = 0; program < processor.getNumPrograms(); ++program)
+        programs.add (processor.getProgramName (program));
+
     auto* contract = new juce::DynamicObject();
     contract->setProperty ("parameters", juce::var (parameters));
     contract->setProperty ("stockNodes", stockNodes);
     contract->setProperty ("nativeFunctions", functions);
+    contract->setProperty ("factoryPrograms", programs);
     if (! juce::File (argv[1]).replaceWithText (juce::JSON::toString (juce::var (contract))))
     {
         std::cerr << "velmora_contract: cannot write " << argv[1] << "\n";

@@ -4,7 +4,7 @@
 # corpus. Exits non-zero on any crash, sanitizer report or broken invariant, and names the
 # saved input that caused it.
 #
-#   VELMORA_FUZZ_SECONDS     how long each fuzzer runs (default 30; five of them, two at a time on two cores)
+#   VELMORA_FUZZ_SECONDS     how long each fuzzer runs (default 30; six of them, two at a time on two cores)
 #   VELMORA_ASAN_BUILD_DIR   the address-sanitizer build (default build-asan in the checkout)
 #
 # Replay a finding:  build-asan/tests/fuzz/velmora_state_fuzzer <file>
@@ -19,10 +19,11 @@ say() { printf 'velmora fuzz: %s\n' "$*"; }
 # The address-sanitizer build, shared with the sanitizer run of the test suite.
 configure_sanitized address "$fuzz_build"
 cmake --build "$fuzz_build" --parallel "$jobs" --target velmora_state_fuzzer velmora_curve_fuzzer \
-    velmora_shapes_fuzzer velmora_resources_fuzzer velmora_native_fuzzer
+    velmora_shapes_fuzzer velmora_resources_fuzzer velmora_native_fuzzer velmora_preset_fuzzer
 
 # name, longest input: a state blob is a few KB of XML; a curve is a short JSON text; a shape
-# library runs to a few KB; a request path is short; native calls decode a few values per byte.
+# library runs to a few KB; a request path is short; native calls decode a few values per byte;
+# a preset with gates in its twelve patterns is a few KB of JSON.
 run_fuzzer() {
     local name=$1 max_len=$2
     local exe="$fuzz_build/tests/fuzz/velmora_${name}_fuzzer"
@@ -58,8 +59,8 @@ run_fuzzer() {
 
 # Each fuzzer keeps one core busy, so they run side by side, as many at a time as there are
 # cores, and report in this order once all have finished.
-names=(state curve shapes resources native)
-max_lens=(16384 4096 16384 1024 4096)
+names=(state curve shapes resources native preset)
+max_lens=(16384 4096 16384 1024 4096 16384)
 mkdir -p "$fuzz_build/fuzz"
 pids=()
 for i in "${!names[@]}"; do

@@ -1,12 +1,12 @@
 // The browser tests' stand-in for the plug-in (support/backend.mjs) against what the plug-in
 // itself offers the page, as velmora_contract writes it: the same parameters with the same
-// relays (kind, name, index, range or choices, default), the same stock shapes and the same
-// native functions. Run by CTest (page.contract) with VELMORA_CONTRACT naming the file.
+// relays (kind, name, index, range or choices, default), the same stock shapes, the same
+// native functions and the same factory programs. Run by CTest (page.contract) with VELMORA_CONTRACT naming the file.
 //   node --test contract.mjs
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
-import { STOCK_NODES, VELMORA_RELAYS, installBackend } from "./support/backend.mjs";
+import { FACTORY_PROGRAMS, STOCK_NODES, VELMORA_RELAYS, installBackend } from "./support/backend.mjs";
 
 const contract = JSON.parse(readFileSync(process.env.VELMORA_CONTRACT, "utf8"));
 
@@ -51,6 +51,10 @@ describe("the page's stand-in for the plug-in", () => {
 
   it("has the plug-in's stock shapes", () => {
     assert.deepEqual(singles(STOCK_NODES), singles(contract.stockNodes));
+  });
+
+  it("has the plug-in's factory programs, in order", () => {
+    assert.deepEqual(FACTORY_PROGRAMS.map((p) => p.name), contract.factoryPrograms);
   });
 
   it("offers exactly the plug-in's native functions", async () => {

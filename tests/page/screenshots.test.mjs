@@ -29,6 +29,12 @@ const LIVE = {
   },
 };
 
+// The user's presets, the current one among them.
+const PRESETS = {
+  presets: [{ name: "Verse pump", values: { mix: 0.79 } }, { name: "Drop gate", values: { rate: 1 } }, { name: "Breakdown, half time" }],
+  preset: { name: "Verse pump", kind: "user", file: "Verse pump.json" },
+};
+
 // Frames of a cycle playing up to the phase shown, so the waveform's display gain has settled.
 async function play({ page, native }) {
   await page.waitForFunction(() => document.querySelector("#tiles .tile path")?.getAttribute("d") && document.querySelector(".usertile"));
@@ -94,6 +100,13 @@ const naming = async (opened) => {
   await play(opened);
   await opened.page.dblclick(".usertile[data-u='1']");
   await opened.page.keyboard.type("soft dip");
+};
+// The preset menu open on a changed preset of the user's, with two more of theirs.
+const presetMenu = async (opened) => {
+  await play(opened);
+  await opened.native.automate("mix", 0.5);
+  await opened.page.click("#presetChip");
+  await opened.page.waitForSelector("#presetUser .pitem");
 };
 
 // AUDIO mode with the lows in focus: the detector's level over its threshold, a trigger just fired.
@@ -174,11 +187,12 @@ const EXTRAS = [
   { name: "window-menu", then: windowMenu, why: "the window menu with the zoom" },
   { name: "tooltip", then: tooltip, why: "a named saved shape's tooltip" },
   { name: "naming", then: naming, why: "a saved shape being named" },
+  { name: "presets", then: presetMenu, why: "the preset menu, the current preset changed" },
 ].flatMap(({ name, then, why }) =>
   [{ width: 960, height: 464 }, { width: 1600, height: 780 }].map((viewport) => ({
     file: `page-${viewport.width}x${viewport.height}-${name}.png`,
     viewport,
-    backend: { ...LIVE, plugin: { ...LIVE.plugin, clipboard: "not a curve" } },
+    backend: { ...LIVE, plugin: { ...LIVE.plugin, clipboard: "not a curve", ...PRESETS } },
     then,
     why,
   }))

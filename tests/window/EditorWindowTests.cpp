@@ -6,6 +6,7 @@
 #include "editor/LiveStatePublisher.h"
 #include "editor/VelmoraAudioProcessorEditor.h"
 #include "engine/model/FactoryPrograms.h"
+#include "engine/store/PresetStore.h"
 #include "engine/store/ShapeFile.h"
 #include "engine/store/UserSettings.h"
 #include "plugin/VelmoraAudioProcessor.h"
@@ -704,6 +705,92 @@ TEST (EditorWindow, ShiftClickOnAPatternCellEditsItWhileAnotherPlays)
     ASSERT_TRUE (xdotool ({ "key", "--clearmodifiers", "Escape" }));
     EXPECT_TRUE (waitUntil ([&] { return window.processor->followsActivePattern(); }, 10s));
     EXPECT_EQ (window.processor->getPatternChoice (4), 2);
+}
+
+// The preset menu with a user's hands, real pointer and key events, and the real presets
+// folder in the test's home: save the settings as a preset, see the change marked, load a
+// factory program and the preset again, and a damaged file refused in the menu's own words.
+TEST (EditorWindow, PresetsAreSavedAndLoadedThroughTheMenu)
+{
+    OpenWindow window;
+    onMessageThread ([&] { window.editor->setSize (1600, 780); });
+    ASSERT_TRUE (window.waitForPage());
+    ASSERT_GE (waitForCurveHandles (window), 2);
+
+    const auto pageSays = [&] (const juce::String& script, const juce::String& expected)
+    {
+        // Asked between sleeps: the page's answer needs the message thread.
+        for (const auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end; juce::Thread::sleep (100))
+            if (window.evaluate (script).value_or (juce::var()).toString() == expected)
+                return true;
+        return false;
+    };
+    const auto click = [&] (const juce::String& selector)
+    {
+        const auto rectText = window.evaluate ("JSON.stringify(document.querySelector(" + juce::JSON::toString (selector) + ")?.getBoundingClientRect() ?? null)");
+        const auto rect = juce::JSON::parse (rectText.value_or ("null").toString());
+        if (! rect.isObject())
+            return false;
+        return xdotool ({ "mousemove", "--sync",
+                          juce::String (juce::roundToInt (static_cast<double> (rect["left"]) + static_cast<double> (rect["width"]) / 2.0)),
+                          juce::String (juce::roundToInt (static_cast<double> (rect["top"]) + static_cast<double> (rect["height"]) / 2.0)),
+                          "sleep", "0.2", "click", "1" });
+    };
+    const juce::String chipName = "document.getElementById('presetName').textContent";
+    const juce::String chipChanged = "String(document.getElementById('presetChip').classList.contains('changed'))";
+    const juce::String menuOpen = "String(document.getElementById('presetMenu').classList.contains('open'))";
+    ASSERT_TRUE (pageSays (chipName, "Classic Pump"));
+
+    // Save as "Verse pump", typed into the menu's name field.
+    onMessageThread ([&] { window.processor->getParameterState().getParameter ("mix")->setValueNotifyingHost (0.5f); });
+    EXPECT_TRUE (pageSays (chipChanged, "true"));
+    ASSERT_TRUE (click ("#presetChip"));
+    ASSERT_TRUE (pageSays (menuOpen, "true"));
+    ASSERT_TRUE (click ("#presetSaveAs"));
+    ASSERT_TRUE (pageSays ("document.activeElement.id", "presetInput"));
+    ASSERT_TRUE (xdotool ({ "type", "--delay", "20", "Verse pump" }));
+    ASSERT_TRUE (xdotool ({ "key", "Return" }));
+    const auto file = velmora::PresetStore::getPresetsFolder().getChildFile ("Verse pump.json");
+    EXPECT_TRUE (file.isAChildOf (window.home.folder()));
+    EXPECT_TRUE (waitUntil ([&] { return file.existsAsFile(); }, 10s));
+    EXPECT_TRUE (pageSays (chipName, "Verse pump"));
+    EXPECT_TRUE (pageSays (chipChanged, "false"));
+    const auto saved = velmora::PresetStore::load ("Verse pump.json");
+    ASSERT_TRUE (saved.preset.has_value()) << saved.error;
+    EXPECT_EQ (saved.preset->settings.values[velmora::indexOf (velmora::Param::mix)], 0.5f);
+
+    // A factory program from the menu: the processor plays it, and the host learns its number.
+    ASSERT_TRUE (xdotool ({ "key", "Escape" }));
+    ASSERT_TRUE (pageSays (menuOpen, "false"));
+    ASSERT_TRUE (click ("#presetChip"));
+    ASSERT_TRUE (pageSays ("String(document.querySelectorAll('#presetFactory .pitem').length)", "8"));
+    ASSERT_TRUE (click ("#presetFactory .pitem[data-program='5']"));
+    EXPECT_TRUE (waitUntil ([&] { return window.processor->getCurrentProgram() == 5; }, 10s));
+    EXPECT_EQ (window.parameterValue ("rate"), 1.0f);
+    EXPECT_EQ (window.parameterValue ("curve"), 6.0f);
+    EXPECT_TRUE (pageSays (chipName, "Trance Gate 1/8"));
+    EXPECT_EQ (onMessageThread ([&] { return window.processor->getCurveEditHistory().getNumUndo(); }), 1);
+
+    // A damaged file in the folder: refused in the menu, nothing changed.
+    ASSERT_TRUE (velmora::PresetStore::getPresetsFolder().getChildFile ("broken.json").replaceWithText ("{\"format\": \"velmora preset\""));
+    const auto stateBefore = onMessageThread ([&] { juce::MemoryBlock b; window.processor->getStateInformation (b); return b; });
+    ASSERT_TRUE (click ("#presetChip"));
+    ASSERT_TRUE (pageSays ("String(document.querySelectorAll('#presetUser .pitem[data-kind]').length)", "2"));
+    ASSERT_TRUE (click ("#presetUser .pitem[data-file='broken.json']"));
+    EXPECT_TRUE (pageSays ("document.getElementById('presetNote').textContent", "This file is not a velmora preset"));
+    EXPECT_EQ (onMessageThread ([&] { juce::MemoryBlock b; window.processor->getStateInformation (b); return b; }), stateBefore);
+
+    // The menu as WebKitGTK draws it, for a person to look at; then the preset again.
+    juce::Thread::sleep (400);
+    juce::Rectangle<int> bounds;
+    onMessageThread ([&] { bounds = window.editor->getScreenBounds(); });
+    const auto picture = velmora::test::artefactFolder().getChildFile ("editor-1600x780-presets.png");
+    EXPECT_TRUE (velmora::test::screenshot (picture, bounds)) << picture.getFullPathName();
+    ASSERT_TRUE (click ("#presetUser .pitem[data-file='Verse pump.json']"));
+    const auto raw = [&] (const char* id) { return window.processor->getParameterState().getRawParameterValue (id)->load(); };
+    EXPECT_TRUE (waitUntil ([&] { return raw ("mix") == 0.5f && raw ("rate") == 2.0f; }, 10s));
+    EXPECT_TRUE (pageSays (chipName, "Verse pump"));
+    EXPECT_TRUE (pageSays (chipChanged, "false"));
 }
 
 TEST (EditorWindow, OpeningAndClosingTwentyTimesLeavesNothingBehind)

@@ -57,6 +57,20 @@ export const STOCK_NODES = [
   [[0, 1], [0.4, 1], [0.7, 0], [0.8, 0], [1, 0.9]],
 ].map((nodes) => nodes.map(([x, y]) => [Math.fround(x), Math.fround(y)]));
 
+// The eight factory programs as the processor applies them: the values they set (every other
+// parameter goes back to its default) and, for the gates, the tower levels every pattern's
+// custom curve takes.
+export const FACTORY_PROGRAMS = [
+  ["Classic Pump", {}],
+  ["Long Pump", { smooth: 0.22, curve: 1 }],
+  ["Keep the Air", { band: 0.35 }],
+  ["Pre-Duck", { nudge: 0.15 }],
+  ["Subtle Glue", { mix: 0.45, depth: 0.6, smooth: 0.35 }],
+  ["Trance Gate 1/8", { smooth: 0.1, rate: 1, curve: 6 }, [0, 1, 0, 1, 0, 1, 0, 1]],
+  ["Trance Gate 1/16", { smooth: 0.1, rate: 0, curve: 6 }, [0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1]],
+  ["Stutter", { smooth: 0.1, rate: 1, curve: 6 }, [1, 0, 1, 1, 0, 1, 0, 1]],
+].map(([name, values, gate = []]) => ({ name, values, gate }));
+
 const TABLE_SIZE = 2048;
 
 // A 2048-entry curve table the way the processor builds it: a Catmull-Rom spline through the
@@ -103,7 +117,7 @@ export function sampleTable(table, count, interpolate) {
 export const STOCK_SHAPES = STOCK_NODES.map((nodes) => ({ pts: sampleTable(curveTable(nodes, false), 64, false), nodes }));
 
 // Runs inside the page, before any of its scripts; it must stay self-contained.
-function installNativeSide({ relays, functions, platform, held: startHeld, plugin }) {
+function installNativeSide({ relays, functions, platform, held: startHeld, plugin, programs, defaults }) {
   const log = [];
   const calls = [];
   let held = startHeld ? [] : null;
@@ -249,8 +263,11 @@ function installNativeSide({ relays, functions, platform, held: startHeld, plugi
   }
   const snapshot = (k = edited()) => ({ pattern: k, curve: patternOf(k).curve, custom: copyOf(patternOf(k).custom) ?? undefined });
   const counts = () => ({ undo: store.history.cursor, redo: store.history.steps.length - store.history.cursor });
-  // The plug-in sets the record, then the curve parameter, on the step's own pattern.
-  const apply = (shot) => setPattern(shot.pattern ?? edited(), { curve: shot.curve, custom: shot.custom });
+  // The plug-in sets the record, then the curve parameter, on the step's own pattern; a step of
+  // every pattern (a preset loaded) sets each, and the page is shown the edited pattern's.
+  const apply = (shot) =>
+    shot.patterns ? shot.patterns.forEach(apply) : setPattern(shot.pattern ?? edited(), { curve: shot.curve, custom: shot.custom });
+  const shown = (shot) => (shot.patterns ? shot.patterns[edited()] : shot);
   const begin = () => (store.history.pending = snapshot());
   function end() {
     const h = store.history;
@@ -280,6 +297,123 @@ function installNativeSide({ relays, functions, platform, held: startHeld, plugi
   }
   const sameShape = (a, b) => JSON.stringify([a.nodes, a.interp]) === JSON.stringify([b.nodes, b.interp]);
 
+  // Presets. The settings are every relay's value and every pattern's {curve, custom}; the
+  // pattern that plays is the one the "pattern" relay names once a preset loads.
+  const valueOf = (relay) => (relay.kind === "comboBox" ? relay.index : relay.value);
+  const captureSettings = () => ({
+    values: Object.fromEntries([...byName].map(([name, relay]) => [name, valueOf(relay)])),
+    patterns: Array.from({ length: 12 }, (_, k) => ({ curve: patternOf(k).curve, custom: copyOf(patternOf(k).custom) ?? null })),
+  });
+  // The "curve" relay shows the pattern that plays, which MIDI switches, and a pattern on a
+  // stock shape plays none of its custom curve: neither is part of a digest.
+  const digestOf = ({ values, patterns }) =>
+    JSON.stringify([{ ...values, curve: null }, patterns.map((p) => (p.curve === curveRelay().choices.length - 1 ? p : { curve: p.curve }))]);
+  // A fresh instance's settings: every parameter at its default, every pattern the first shape.
+  const fresh = { values: defaults, patterns: Array.from({ length: 12 }, () => ({ curve: defaults.curve, custom: null })) };
+  function setActive(k) {
+    if (k === store.active) return;
+    store.others.set(store.active, { curve: curveRelay().index, custom: copyOf(store.customCurve) });
+    const next = patternOf(k);
+    store.others.delete(k);
+    store.active = k;
+    store.customCurve = copyOf(next.custom) ?? null;
+    if (curveRelay().index !== next.curve) {
+      curveRelay().index = next.curve;
+      reportValue(curveRelay());
+    }
+  }
+  function setRelay(name, value) {
+    const relay = byName.get(name);
+    if (valueOf(relay) === value) return;
+    if (relay.kind === "comboBox") relay.index = value;
+    else relay.value = value;
+    reportValue(relay);
+  }
+  // Custom curves first, then the parameters, then the named pattern plays; a curve the page
+  // did not make reaches it as the plug-in's "customCurve" event.
+  function applySettings({ values, patterns }) {
+    const editedBefore = JSON.stringify(patternOf(edited()).custom ?? null);
+    patterns.forEach((record, k) => setPattern(k, { custom: record.custom }));
+    patterns.forEach((record, k) => {
+      if (!record.custom && k !== store.active) store.others.set(k, { ...patternOf(k), custom: null });
+      if (!record.custom && k === store.active) store.customCurve = null;
+    });
+    for (const [name, value] of Object.entries(values)) if (name !== "curve") setRelay(name, value);
+    setActive(Math.max(0, Math.min(11, Math.round(values.pattern ?? 1) - 1)));
+    patterns.forEach((record, k) => setPattern(k, { curve: record.curve }));
+    const custom = patternOf(edited()).custom;
+    if (custom && JSON.stringify(custom) !== editedBefore) send("customCurve", copyOf(custom));
+  }
+  const FRESH = { name: programs[0].name, kind: "factory", file: null };
+  // The folder's files by name: {name, settings} or {damaged: true}; the preset the settings
+  // came from, unchanged when the page opens (a fresh instance's is the first program's).
+  const presets = store && {
+    files: new Map(
+      (plugin.presets ?? []).map(({ name, file, values, patterns, damaged }) => [
+        file ?? `${name}.json`,
+        damaged
+          ? { damaged: true }
+          : {
+              name,
+              settings: {
+                values: { ...defaults, ...values },
+                patterns: patterns ?? Array.from({ length: 12 }, () => ({ curve: values?.curve ?? defaults.curve, custom: null })),
+              },
+            },
+      ])
+    ),
+    current: plugin.preset ? { file: null, ...plugin.preset, digest: digestOf(captureSettings()) } : { ...FRESH, digest: digestOf(fresh) },
+    slot: "A",
+    other: null,
+  };
+  const presetState = () => ({
+    name: presets.current.name,
+    kind: presets.current.kind,
+    file: presets.current.file ?? null,
+    changed: digestOf(captureSettings()) !== presets.current.digest,
+    slot: presets.slot,
+    comparing: presets.other !== null,
+  });
+  const loadedAs = (identity) => (presets.current = { ...identity, digest: digestOf(captureSettings()) });
+  function loadProgram(k) {
+    const program = programs[k];
+    const gate = program.gate.length ? { nodes: program.gate.map((y, i) => [i / program.gate.length, y]), interp: "step" } : null;
+    const values = { ...defaults, ...program.values };
+    const patterns = Array.from({ length: 12 }, (_, i) => ({ curve: values.curve, custom: gate ?? patternOf(i).custom ?? null }));
+    applySettings({ values: { ...values, pattern: 1 }, patterns });
+    loadedAs({ name: program.name, kind: "factory", file: null });
+  }
+  const cleanName = (name) => String(name).replace(/[\u0000-\u001f\u007f]/g, " ").replace(/\s+/g, " ").trim().slice(0, 64);
+  const stemOf = (name) =>
+    name.replace(/[\u0000-\u001f\u007f/\\:*?"<>|]/g, "_").replace(/^[. ]+/, "").replace(/[. ]+$/, "") || "preset";
+  const named = (name, except) =>
+    [...presets.files].find(([file, p]) => !p.damaged && file !== except && p.name.toLowerCase() === name.toLowerCase());
+  function freeFile(name, own) {
+    for (let n = 1; ; n++) {
+      const file = `${stemOf(name)}${n > 1 ? ` ${n}` : ""}.json`;
+      if (file === own || !presets.files.has(file)) return file;
+    }
+  }
+  const refused = (error, more) => ({ ok: false, error, ...more });
+  const taken = ([file, p]) => refused(`There is already a preset named "${p.name}"`, { exists: true });
+  const withState = (more) => ({ ok: true, state: presetState(), ...more });
+  // A load from the window is one history step of every pattern's curve.
+  const snapshotAll = () => ({ patterns: Array.from({ length: 12 }, (_, k) => snapshot(k)) });
+  function loadAsOneStep(load) {
+    store.history.pending = snapshotAll();
+    const error = load();
+    const h = store.history;
+    const after = snapshotAll();
+    if (!error && JSON.stringify(h.pending) !== JSON.stringify(after)) {
+      h.steps.splice(h.cursor);
+      h.steps.push({ before: h.pending, after });
+      if (h.steps.length > 200) h.steps.shift();
+      h.cursor = h.steps.length;
+    }
+    h.pending = null;
+    return error ? refused(error) : withState(counts());
+  }
+
   const NATIVE = {
     beginCurveEdit: () => (begin(), null),
     endCurveEdit: end,
@@ -289,14 +423,14 @@ function installNativeSide({ relays, functions, platform, held: startHeld, plugi
       if (h.cursor === 0) return { ...counts(), applied: null };
       const shot = h.steps[--h.cursor].before;
       apply(shot);
-      return { ...counts(), applied: shot };
+      return { ...counts(), applied: shown(shot) };
     },
     redoCurveEdit() {
       const h = store.history;
       if (h.cursor === h.steps.length) return { ...counts(), applied: null };
       const shot = h.steps[h.cursor++].after;
       apply(shot);
-      return { ...counts(), applied: shot };
+      return { ...counts(), applied: shown(shot) };
     },
     copyCurve() {
       const { curve, custom } = patternOf(edited());
@@ -366,6 +500,76 @@ function installNativeSide({ relays, functions, platform, held: startHeld, plugi
     setZoom(params) {
       if (typeof params[0] === "number") store.zoom = Number.isFinite(params[0]) ? Math.min(2, Math.max(1, params[0])) : 1;
       return { zoom: store.zoom, scale: store.scale };
+    },
+    getPresetState: presetState,
+    listPresets: () => ({
+      factory: programs.map((p) => p.name),
+      user: [...presets.files]
+        .map(([file, p]) => ({ name: p.damaged ? file.replace(/\.json$/, "") : p.name, file, ...(p.damaged && { damaged: true }) }))
+        .sort((a, b) => a.name.localeCompare(b.name, "en", { numeric: true, sensitivity: "base" })),
+      folder: "/home/user/.config/velmora/presets",
+      state: presetState(),
+    }),
+    loadPreset([kind, which]) {
+      if (kind === "factory" && Number.isInteger(which) && which >= 0 && which < programs.length)
+        return loadAsOneStep(() => loadProgram(which));
+      if (kind !== "user" || typeof which !== "string") return refused("There is no such preset");
+      return loadAsOneStep(() => {
+        const preset = presets.files.get(which);
+        if (!preset) return "This preset is not there any more";
+        if (preset.damaged) return "This file is not a velmora preset";
+        applySettings(copyOf(preset.settings));
+        loadedAs({ name: preset.name, kind: "user", file: which });
+      });
+    },
+    savePreset([given, replace]) {
+      const name = typeof given === "string" ? cleanName(given) : "";
+      if (!name) return refused("A preset needs a name");
+      const existing = named(name);
+      if (existing && replace !== true) return taken(existing);
+      const file = existing ? existing[0] : freeFile(name);
+      const settings = captureSettings();
+      presets.files.set(file, { name, settings });
+      presets.current = { name, kind: "user", file, digest: digestOf(settings) };
+      return withState({ preset: { name, file } });
+    },
+    renamePreset([file, given]) {
+      if (typeof file !== "string" || typeof given !== "string") return refused("There is no such preset");
+      const preset = presets.files.get(file);
+      if (!preset) return refused("This preset is not there any more");
+      if (preset.damaged) return refused("This file is not a velmora preset");
+      const name = cleanName(given);
+      if (!name) return refused("A preset needs a name");
+      const existing = named(name, file);
+      if (existing) return taken(existing);
+      const target = freeFile(name, file);
+      presets.files.delete(file);
+      presets.files.set(target, { ...preset, name });
+      for (const identity of [presets.current, presets.other?.identity])
+        if (identity?.kind === "user" && identity.file === file) Object.assign(identity, { name, file: target });
+      return withState({ preset: { name, file: target } });
+    },
+    deletePreset([file]) {
+      if (typeof file !== "string" || !presets.files.delete(file))
+        return refused(typeof file === "string" ? "This preset is not there any more" : "There is no such preset");
+      return withState();
+    },
+    switchPresetSlot([slot]) {
+      if (slot !== "A" && slot !== "B") return refused("There is no such slot");
+      return loadAsOneStep(() => {
+        if (slot === presets.slot) return;
+        const outgoing = { identity: { ...presets.current }, settings: captureSettings() };
+        if (presets.other) {
+          applySettings(copyOf(presets.other.settings));
+          presets.current = { ...presets.other.identity };
+        }
+        presets.other = outgoing;
+        presets.slot = slot;
+      });
+    },
+    copyPresetSlot() {
+      presets.other = { identity: { ...presets.current }, settings: captureSettings() };
+      return withState();
     },
     getUserShapes: () => (Array.isArray(store.userShapes) ? store.userShapes : []),
     setUserShapes(params) {
@@ -468,6 +672,8 @@ function installNativeSide({ relays, functions, platform, held: startHeld, plugi
         prefs: store.prefs,
         zoom: store.zoom,
         history: counts(),
+        presets: Object.fromEntries(presets.files),
+        preset: presetState(),
       },
   };
 }
@@ -482,12 +688,19 @@ function installNativeSide({ relays, functions, platform, held: startHeld, plugi
 // a cancelled chooser), prefs (the editor's remembered settings), active (the pattern that
 // plays, default 0), patterns (the other patterns' records by index, {curve, custom}; default
 // a copy of the first curve), edited (the pattern the page left open, default none), zoom (the
-// user's stored zoom, default 1), scale (the window's device pixels per pixel, default 1) }.
+// user's stored zoom, default 1), scale (the window's device pixels per pixel, default 1),
+// presets (the user's preset files: [{name, file (default name.json), values (the relays' values
+// that differ from their defaults), patterns (twelve {curve, custom}; default every pattern the
+// values' curve), damaged (a file that is no preset)}]), preset (the preset the settings came
+// from, unchanged: {name, kind, file}; default the first program, as a fresh instance) }.
 export async function installBackend(page, { relays = {}, functions = {}, platform = "linux", held = false, plugin } = {}) {
   const merged = {};
   for (const [name, relay] of Object.entries(VELMORA_RELAYS)) merged[name] = { ...relay, ...relays[name] };
   const model = plugin && { shapes: STOCK_SHAPES, ...plugin };
-  const script = await page.addInitScript(installNativeSide, { relays: merged, functions, platform, held, plugin: model });
+  const defaults = Object.fromEntries(Object.entries(VELMORA_RELAYS).map(([name, r]) => [name, r.kind === "comboBox" ? r.index : r.value]));
+  const script = await page.addInitScript(installNativeSide, {
+    relays: merged, functions, platform, held, plugin: model, programs: FACTORY_PROGRAMS, defaults,
+  });
   return new NativeSide(page, script);
 }
 
@@ -553,8 +766,9 @@ export class NativeSide {
     await this.page.evaluate((r) => window.__velmoraNative.playPatternCurve(r), record);
   }
 
-  // { customCurve, patterns, edited, userShapes, clipboard, exported, prefs, zoom, history } as the
-  // plug-in model holds them now.
+  // { customCurve, patterns, edited, userShapes, clipboard, exported, prefs, zoom, history,
+  // presets (the preset files by file name), preset (the preset state) } as the plug-in model
+  // holds them now.
   async stored() {
     return this.page.evaluate(() => window.__velmoraNative.stored());
   }
