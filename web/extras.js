@@ -15,7 +15,7 @@ const sliderRow = (name, tag, tip) => `
 
 const EXTRA_LEFT = `
 <button class="gbtn pane flip reveal" id="moreBtn" type="button" aria-expanded="false" aria-controls="moreFace"
-        title="more controls: depth, smoothing and lookahead, the trigger, and how patterns take over">
+        title="more controls: depth, smoothing and lookahead, the trigger, how patterns take over, and time">
   <svg class="more-icon" viewBox="0 0 16 16"><path d="M2.5 4.5h11M2.5 11.5h11"/><circle cx="10" cy="4.5" r="1.9" fill="#fff"/><circle cx="6" cy="11.5" r="1.9" fill="#fff"/></svg>
 </button>
 <div class="face2" id="moreFace" aria-hidden="true">
@@ -253,5 +253,6 @@ export function addExtras() {
   place(".display", EDIT_HINT);
   place(".display", DISPLAY_SCALE);
   place(".plugin", WINDOW_MENU);
-  place(".header", RATE_RANGE);
+  // Inside the rate's segment, which the header lays out as one of its four items.
+  place("#rateSeg", RATE_RANGE);
 }

@@ -23,7 +23,7 @@ export function enterGateGrid(editing) {
   editing.setInterp("step");
 }
 
-// The tower under a curve point takes the point's level.
+// The tower under a curve point takes the point's level. Returns the tower, if there is one.
 export function paintTower(editing, p) {
   const { n, w } = gateGrid(editing);
   const idx = Math.min(n - 1, Math.max(0, Math.floor(p.x / w)));
@@ -32,6 +32,7 @@ export function paintTower(editing, p) {
     tower.x = idx * w;
     tower.y = p.y;
   }
+  return tower ?? null;
 }
 
 // Closed on the beat, then alternating open and closed.

@@ -4,8 +4,9 @@
 import { byId } from "./dom.js";
 
 // Binds button `buttonId` to menu `menuId`; `holder` is the element that stays shown while
-// the menu is open (it gets the class "held"). `choose(item)` is given the item clicked.
-export function bindMenu(buttonId, menuId, holder, choose) {
+// the menu is open (it gets the class "held"). `choose(item)` is given the item clicked;
+// `opened(on)` is told each time the menu opens or closes.
+export function bindMenu(buttonId, menuId, holder, choose, opened = () => {}) {
   const button = byId(buttonId);
   const menu = byId(menuId);
   if (!button || !menu) return;
@@ -16,6 +17,7 @@ export function bindMenu(buttonId, menuId, holder, choose) {
     menu.classList.toggle("open", on);
     button.setAttribute("aria-expanded", String(on));
     holder?.classList.toggle("held", on);
+    opened(on);
     // A menu of choices starts at the one chosen.
     if (on) (items().find((item) => item.getAttribute("aria-checked") === "true") ?? items()[0])?.focus();
   }

@@ -19,11 +19,8 @@ export function bindRateRange({ timing, bindSeg, savePrefs, editing }) {
   const button = byId("rangeBtn");
   const text = byId("rangeText");
   const menu = byId("rangeMenu");
-  // The button's margin is as wide as the rate's options, whatever their text takes.
   const wrap = byId("rangeWrap");
-  const fitWrap = () => wrap && rateSeg && (wrap.style.width = `${rateSeg.offsetWidth}px`);
-  fitWrap();
-  if (rateSeg && window.ResizeObserver) new ResizeObserver(fitWrap).observe(rateSeg);
+  let menuOpen = false;
 
   const choose = (state, label) => {
     const index = choicesOf(state).indexOf(label);
@@ -58,15 +55,15 @@ export function bindRateRange({ timing, bindSeg, savePrefs, editing }) {
   }
 
   // The five light only for their own cycle in sync; the button under them names any other.
-  const beyond = () => timing.inHz() || !RATE_LABELS.includes(timing.chosen());
+  const beyond = () => timing.inHz() || (timing.chosen() !== undefined && !RATE_LABELS.includes(timing.chosen()));
   const litRate = () => (beyond() ? null : timing.chosen());
   const renderRate = bindSeg("rateSeg", rate, "rate", undefined, litRate);
   function render() {
     renderRate?.();
     const inHz = timing.inHz();
-    const label = inHz ? hzText(timing.hz()) : timing.chosen();
-    if (text) text.textContent = beyond() ? (inHz ? label : label.replace(" Bars", " bars")) : "";
-    wrap?.classList.toggle("held", beyond());
+    const label = inHz ? hzText(timing.hz()) : (timing.chosen() ?? "");
+    if (text) text.textContent = beyond() ? label.replace(" Bars", " bars") : "";
+    wrap?.classList.toggle("held", beyond() || menuOpen);
     button?.classList.toggle("on", beyond());
     for (const item of menu?.querySelectorAll("[data-range]") ?? []) {
       const checked = item.dataset.range === "Hz" ? inHz : !inHz && item.dataset.range === timing.chosen();
@@ -77,14 +74,25 @@ export function bindRateRange({ timing, bindSeg, savePrefs, editing }) {
   }
   for (const state of [rate, cycle, ratemode, timing.ratehz]) onReport(state, render);
 
-  bindMenu("rangeBtn", "rangeMenu", byId("rangeWrap"), (item) => {
-    if (item.dataset.range === "Hz") switchMode(true);
-    else pick(item.dataset.range);
-  });
+  // The menu stands over the panels below while open (the rate's segment is a layer of its own).
+  bindMenu(
+    "rangeBtn",
+    "rangeMenu",
+    null,
+    (item) => {
+      if (item.dataset.range === "Hz") switchMode(true);
+      else pick(item.dataset.range);
+    },
+    (on) => {
+      menuOpen = on;
+      rateSeg?.classList.toggle("lifted", on);
+      render();
+    }
+  );
 
   // The arrow keys on the rate step through the whole range, past its five options.
   rateSeg?.addEventListener("keydown", (e) => {
-    if (e.key !== "ArrowLeft" && e.key !== "ArrowRight") return;
+    if ((e.key !== "ArrowLeft" && e.key !== "ArrowRight") || !e.target.matches?.(".opt")) return;
     e.preventDefault();
     const from = timing.inHz() ? nearestCycle(timing.hz(), bpm(), timing.barQuarters()).label : timing.chosen();
     const at = RANGE.indexOf(from);

@@ -50,7 +50,10 @@ export function bindReadout(name, state, el, render, { follows = false, pageStep
     if (!s || !r.width) return;
     const x = follows ? r.left + clamp(n) * r.width : r.left + r.width / 2;
     const half = bubble.offsetWidth / 2;
-    const left = clamp((x - host.left) / s, half + EDGE, panel.clientWidth - half - EDGE);
+    // A bubble over a track starts no further left than the track, clear of the row tags
+    // beside it and above it.
+    const lowest = follows ? (r.left - host.left) / s + half : half + EDGE;
+    const left = clamp((x - host.left) / s, lowest, panel.clientWidth - half - EDGE);
     const top = shownIn ? r.top + r.height / 2 : follows ? r.top + r.height / 2 - HANDLE_RADIUS - 1 : r.top + 10;
     bubble.style.left = `${f1(left)}px`;
     bubble.style.top = `${f1((top - host.top) / s)}px`;

@@ -85,9 +85,10 @@ export function createTiming() {
 
   // The label of RANGE that decides the cycle: the Cycle control's, unless it leaves it to
   // the Rate control (the plug-in sets it back to "Rate" when Rate moved after it).
+  // Nothing before the rate's first report.
   const chosen = () => {
     const c = labelOf(cycle);
-    return c && c !== "Rate" && RANGE.includes(c) ? c : (labelOf(rate) ?? "1/4");
+    return c && c !== "Rate" && RANGE.includes(c) ? c : labelOf(rate);
   };
   const modifier = () => labelOf(ratemod) ?? "Straight";
   const inHz = () => labelOf(ratemode) === "Hz";

@@ -53,7 +53,8 @@ describe("the preset chip", () => {
       await page.mouse.move(to.x, to.y, { steps: 4 });
       await page.mouse.up();
       await eventually(async () => (await chip(page)).changed, true);
-      assert.match(await page.getAttribute("#presetChip", "title"), /^Classic Pump \(changed\): presets/);
+      // The page's tooltips keep an element's title as its data-tip (see tooltips.js).
+      assert.match(await page.$eval("#presetChip", (el) => el.dataset.tip ?? el.title), /^Classic Pump \(changed\): presets/);
     }));
 
   it("stays dimmed at rest beside the brand, covering nothing, at every window size", async () => {
@@ -239,7 +240,7 @@ describe("the preset menu", () => {
       await page.click("#presetSaveAs");
       const untitled = await page.evaluate(() =>
         [document.getElementById("presetChip"), ...document.querySelectorAll("#presetMenu button, #presetMenu input")]
-          .filter((el) => el.offsetParent !== null && !el.title)
+          .filter((el) => el.offsetParent !== null && !el.title && !el.dataset.tip)
           .map((el) => el.outerHTML)
       );
       assert.deepEqual(untitled, []);

@@ -59,7 +59,7 @@ describe("the first picture", () => {
           over: [...document.querySelector(".plugin").children].filter((e) => getComputedStyle(e).position === "absolute").map((e) => e.className),
         }));
       await eventually(picture, {
-        dimmed: [["moreBtn", "0.45"], ["patternStrip", "0.45"], ["curveTools", "0.45"], ["windowMenu", "0.45"]],
+        dimmed: [["rangeWrap", "0.45"], ["moreBtn", "0.45"], ["patternStrip", "0.45"], ["curveTools", "0.45"], ["windowMenu", "0.45"]],
         shown: [],
         leftTags: ["BAND", "SWING", "NUDGE"],
         leftTracks: 3,
@@ -114,10 +114,10 @@ describe("the left panel's faults, mended", () => {
     withPage({}, async ({ page }) => {
       await page.waitForSelector("#rateSeg .opt.on");
       const selected = () => page.evaluate(() => [...document.querySelectorAll("#faceTabs [role='tab']")].map((t) => t.getAttribute("aria-selected")));
-      assert.deepEqual(await selected(), ["true", "false", "false"]);
+      assert.deepEqual(await selected(), ["true", "false", "false", "false"]);
       await page.click("#moreBtn");
       await page.click("#faceTabs [data-tab='pattern']");
-      assert.deepEqual(await selected(), ["false", "false", "true"]);
+      assert.deepEqual(await selected(), ["false", "false", "true", "false"]);
     }));
 
   it("turns back on Escape wherever the keyboard is, but in a text field; the Escape goes no further", () =>
