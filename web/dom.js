@@ -22,3 +22,21 @@ export function keyboardButton(el) {
     el.click();
   });
 }
+
+// Writes an attribute or an inline style property only when it changes: the live frames
+// rewrite the same values 30 times a second, and each write, even of the same value, makes
+// the view style, lay out and paint the drawing again.
+export function setAttr(el, name, value) {
+  const text = String(value);
+  if (el && el.getAttribute(name) !== text) el.setAttribute(name, text);
+}
+// The style as last written, since the view reads a property back in a form of its own.
+const written = new WeakMap();
+export function setStyle(el, property, value) {
+  if (!el) return;
+  const styles = written.get(el) ?? {};
+  if (styles[property] === value) return;
+  el.style[property] = value;
+  styles[property] = value;
+  written.set(el, styles);
+}

@@ -1,7 +1,7 @@
 // The live picture the editor sends 30 times a second: the waveform, the curve that plays,
 // the playhead, the sidechain dot, the LED, the detector's meter and the pattern strip.
 import { getComboBoxState } from "./js/juce/index.js";
-import { byId } from "./dom.js";
+import { byId, setAttr, setStyle } from "./dom.js";
 import { X, clamp, f1, spread, yAt } from "./geometry.js";
 import { choicesOf } from "./relays.js";
 
@@ -53,8 +53,8 @@ function createWave() {
     const target = peak > 0.001 ? clamp(0.82 / peak, 0.25, 3.2) : waveScale;
     waveScale += (target - waveScale) * 0.08;
     wavePaths ??= makeWavePaths();
-    wavePaths[0].setAttribute("d", barPath(whi, N));
-    wavePaths[1].setAttribute("d", barPath(wlo, N));
+    setAttr(wavePaths[0], "d", barPath(whi, N));
+    setAttr(wavePaths[1], "d", barPath(wlo, N));
   };
 }
 
@@ -69,8 +69,8 @@ function createDetector() {
   return function showDetector(s) {
     if (!meter) return;
     meter.classList.toggle("quiet", choicesOf(trigger)[trigger.getChoiceIndex()] !== "AUDIO");
-    if (Number.isFinite(s.det)) byId("detFill").style.width = `${f1(dbPosition(s.det) * 100)}%`;
-    if (Number.isFinite(s.thr)) byId("detLine").style.left = `${f1(dbPosition(s.thr) * 100)}%`;
+    if (Number.isFinite(s.det)) setStyle(byId("detFill"), "width", `${f1(dbPosition(s.det) * 100)}%`);
+    if (Number.isFinite(s.thr)) setStyle(byId("detLine"), "left", `${f1(dbPosition(s.thr) * 100)}%`);
     if (flash && s.trig > 0) {
       flash.classList.add("fired");
       clearTimeout(flashTimer);
@@ -90,12 +90,12 @@ export function bindLive({ editing, view, updateLed, strip }) {
   // The dot shows the level of the sample at or before the phase.
   function movePlayhead(phase, levels) {
     const x = X(phase);
-    playhead?.setAttribute("x1", x);
-    playhead?.setAttribute("x2", x);
+    setAttr(playhead, "x1", x);
+    setAttr(playhead, "x2", x);
     if (!playDot || !Array.isArray(levels) || !levels.length) return;
     const idx = Math.min(levels.length - 1, Math.floor(clamp(phase) * (levels.length - 1)));
-    playDot.setAttribute("cx", x);
-    playDot.setAttribute("cy", yAt(levels[idx]));
+    setAttr(playDot, "cx", x);
+    setAttr(playDot, "cy", yAt(levels[idx]));
   }
 
   // Every member is checked before use: a frame may lack any of them.
