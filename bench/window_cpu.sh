@@ -5,7 +5,7 @@
 # window has settled, by the web process (WebKitWebProcess) and by the whole process tree.
 # Also how long the window takes from its creation to showing its first state.
 #
-#   bench/window_cpu.sh [--build DIR] [--cores LIST] [--seconds N] [--runs N]
+#   bench/window_cpu.sh [--build DIR] [--cores LIST] [--seconds N] [--runs N] [CASE...]
 #
 # Cases (each the median of --runs runs, default 3):
 #   standalone at rest  the Standalone app, no audio device: the transport stands still and
@@ -21,14 +21,15 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$root/build" cores="12-14" secs=10 runs=3
+build="$root/build" cores="12-14" secs=10 runs=3 only=()
 while (($#)); do
     case "$1" in
         --build) build=$2; shift 2 ;;
         --cores) cores=$2; shift 2 ;;
         --seconds) secs=$2; shift 2 ;;
         --runs) runs=$2; shift 2 ;;
-        *) echo "usage: $0 [--build DIR] [--cores LIST] [--seconds N] [--runs N]" >&2; exit 2 ;;
+        -*) echo "usage: $0 [--build DIR] [--cores LIST] [--seconds N] [--runs N] [CASE...]" >&2; exit 2 ;;
+        *) only+=("$1"); shift ;;
     esac
 done
 standalone="$build/velmora_artefacts/Release/Standalone/velmora"
@@ -97,7 +98,9 @@ measure() {
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 printf '%-22s %12s %12s %14s\n' case "web process" "whole app" "first frame"
-for kind in "standalone at rest" "standalone minimised" stopped playing minimised; do
+cases=("standalone at rest" "standalone minimised" stopped playing minimised)
+((${#only[@]})) && cases=("${only[@]}")
+for kind in "${cases[@]}"; do
     : >"$work/runs"
     for _ in $(seq "$runs"); do measure "$kind" >>"$work/runs"; done
     web=$(cut -d' ' -f1 "$work/runs" | median)

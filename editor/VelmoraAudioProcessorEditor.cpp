@@ -54,14 +54,16 @@ VelmoraAudioProcessorEditor::VelmoraAudioProcessorEditor (VelmoraAudioProcessor&
         webView->goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
 
     pageCurveRevision = processorRef.getCustomCurveStamp().revision;
-    startTimerHz (30);
     processorRef.getShaper().getLiveCapture().captureEnabled.store (true);
+    followVisibility();
 }
 
 VelmoraAudioProcessorEditor::~VelmoraAudioProcessorEditor()
 {
     processorRef.getShaper().getLiveCapture().captureEnabled.store (false);
     stopTimer();
+    if (watchedTopLevel != nullptr)
+        watchedTopLevel->removeComponentListener (this);
 }
 
 std::unique_ptr<juce::WebBrowserComponent> VelmoraAudioProcessorEditor::createWebView()
@@ -121,6 +123,50 @@ void VelmoraAudioProcessorEditor::resized()
     if (webView != nullptr)
         webView->setBounds (getLocalBounds());
     processorRef.setEditorSize (getWidth(), getHeight());
+}
+
+void VelmoraAudioProcessorEditor::visibilityChanged()
+{
+    followVisibility();
+}
+
+void VelmoraAudioProcessorEditor::parentHierarchyChanged()
+{
+    watchTopLevel();
+    followVisibility();
+}
+
+void VelmoraAudioProcessorEditor::componentVisibilityChanged (juce::Component&)
+{
+    followVisibility();
+}
+
+void VelmoraAudioProcessorEditor::watchTopLevel()
+{
+    auto* top = getTopLevelComponent();
+    if (top == this)
+        top = nullptr;
+    if (top == watchedTopLevel.getComponent())
+        return;
+    if (watchedTopLevel != nullptr)
+        watchedTopLevel->removeComponentListener (this);
+    watchedTopLevel = top;
+    if (top != nullptr)
+        top->addComponentListener (this);
+}
+
+void VelmoraAudioProcessorEditor::followVisibility()
+{
+    // A page nobody sees still lays out and paints every frame it is sent.
+    const bool shown = webView != nullptr && webView->isVisible() && isShowing();
+    if (shown == isTimerRunning())
+        return;
+    if (webView != nullptr)
+        webView->emitEventIfBrowserIsVisible ("windowShown", shown);
+    if (! shown)
+        return stopTimer();
+    startTimerHz (30);
+    timerCallback();
 }
 
 void VelmoraAudioProcessorEditor::timerCallback()

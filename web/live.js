@@ -80,6 +80,7 @@ function createDetector() {
 }
 
 // Listens for the live state. `updateLed` takes the duck's depth; `strip` is the pattern strip.
+// Returns firstFrame, a promise kept once the first frame is drawn.
 export function bindLive({ editing, view, updateLed, strip }) {
   const playhead = byId("playhead");
   const playDot = byId("playDot");
@@ -118,5 +119,16 @@ export function bindLive({ editing, view, updateLed, strip }) {
     strip.live(s);
   }
 
-  window.__JUCE__.backend.addEventListener("liveState", onLiveState);
+  let firstDrawn;
+  const firstFrame = new Promise((done) => (firstDrawn = done));
+  window.__JUCE__.backend.addEventListener("liveState", (s) => {
+    onLiveState(s);
+    firstDrawn();
+  });
+  // The editor sends no frames while its window is hidden or minimised, and tells the page,
+  // which then holds its animations; back in view, a whole frame follows at once.
+  window.__JUCE__.backend.addEventListener("windowShown", (shown) =>
+    document.documentElement.classList.toggle("paused", shown === false)
+  );
+  return { firstFrame };
 }

@@ -98,7 +98,7 @@ export function bindUserShapes({ editing, loadRecord }) {
       renderUserTiles();
     },
     load() {
-      callNative("getUserShapes")
+      return callNative("getUserShapes")
         .then(
           (list) => (userShapes = Array.isArray(list) ? list : []),
           () => (userShapes = [])

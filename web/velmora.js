@@ -13,6 +13,7 @@ import { createCurveView } from "./curve-view.js";
 import { createEditing } from "./editing.js";
 import { addExtras } from "./extras.js";
 import { fitToWindow } from "./fit.js";
+import { revealWhenReady } from "./first-frame.js";
 import { bindHistory } from "./history.js";
 import { bindLive } from "./live.js";
 import { createOpenedPattern } from "./opened-pattern.js";
@@ -28,8 +29,9 @@ import { bindUserShapes } from "./user-shapes.js";
 fitToWindow();
 
 // Without the native bridge the page keeps its static picture; only the scaling works. The
-// framework's library puts a placeholder bridge in place when it finds none, so outside the
-// plug-in the block still runs and the controls show the library's defaults.
+// framework's library puts a placeholder bridge in place when it finds none, one without
+// native functions, so outside the plug-in the block still runs, the controls show the
+// library's defaults and the box shows at once.
 if (window.__JUCE__) bindPage();
 
 // Each part is given the parts it uses, so it is made after them.
@@ -61,18 +63,21 @@ function bindPage() {
   });
   const users = bindUserShapes({ editing, loadRecord: edits.loadRecord });
   bindShapeFiles({ editing, users, toast });
-  bindLive({ editing, view, updateLed: controls.updateLed, strip });
+  const live = bindLive({ editing, view, updateLed: controls.updateLed, strip });
 
   // What the plug-in holds, asked for once everything that shows it is bound. The answers
   // come in the order asked, and the later ones build on the earlier: the stock shapes find
   // the stored custom curve taken and a pattern left open shown.
-  history.load();
-  prefs.load((stored) => {
-    snapping.restore(stored);
-    controls.face.restore(stored);
-  });
-  sync.loadCustom();
-  patterns.restore();
-  sync.loadShapes();
-  users.load();
+  const answers = [
+    history.load(),
+    prefs.load((stored) => {
+      snapping.restore(stored);
+      controls.face.restore(stored);
+    }),
+    sync.loadCustom(),
+    patterns.restore(),
+    sync.loadShapes(),
+    users.load(),
+  ];
+  revealWhenReady([...answers, live.firstFrame]);
 }

@@ -117,7 +117,7 @@ public:
     }
 
     // What the page says once its box shows the first state.
-    static constexpr const char* firstFrameShown = "!!document.querySelector('#tiles .tile path')?.getAttribute('d') && !!document.querySelector('#userTiles .uhint, #userTiles .usertile')";
+    static constexpr const char* firstFrameShown = "document.documentElement.classList.contains('shown')";
 
     // Calls a native function as the page does (arguments: a JSON array) and returns its
     // result; nothing when no answer comes in time.

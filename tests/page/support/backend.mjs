@@ -361,12 +361,21 @@ function installNativeSide({ relays, functions, platform, held: startHeld, plugi
 
   const complete = (resultId, result) => send("__juce__complete", { promiseId: resultId, result });
 
+  // The editor's timer sends frames from the start; the page listens for them from its first
+  // native call on. A frame without members stands for the first of them: the page shows its
+  // box once it has one, and draws nothing from it.
+  let listening = false;
+
   function receive(message) {
     const { eventId, payload } = JSON.parse(message);
     log.push({ eventId, payload });
 
     if (eventId === "__juce__invoke") {
       calls.push(payload);
+      if (!listening) {
+        listening = true;
+        setTimeout(() => send("liveState", {}), 0);
+      }
       const answer = answers.get(payload.name);
       if (answer) {
         if ("result" in answer) complete(payload.resultId, answer.result);
