@@ -77,9 +77,9 @@ juce::var applyStep (VelmoraAudioProcessor& processor, const juce::var& snapshot
 }
 } // namespace
 
-const std::array<Entry, 20>& all()
+const std::array<Entry, 21>& all()
 {
-    static const std::array<Entry, 20> functions { {
+    static const std::array<Entry, 21> functions { {
         { "getShapes", getShapes },
         { "setCustomCurve", setCustomCurve },
         { "getCustomCurve", getCustomCurve },
@@ -100,6 +100,7 @@ const std::array<Entry, 20>& all()
         { "setEditedPattern", setEditedPattern },
         { "setPatternCurve", setPatternCurve },
         { "selectPattern", selectPattern },
+        { "resizeWindow", resizeWindow },
     } };
     return functions;
 }
@@ -334,5 +335,26 @@ void selectPattern (VelmoraAudioProcessor& processor, const Arguments& arguments
     if (const auto index = arguments.isEmpty() ? std::optional<int>() : patternIndex (arguments[0]))
         processor.selectPattern (*index);
     complete ({});
+}
+
+void resizeWindow (VelmoraAudioProcessor& processor, const Arguments& arguments, Completion complete)
+{
+    auto* editor = processor.getActiveEditor();
+    if (editor == nullptr)
+        return complete ({});
+    const auto number = [&] (int i) { return arguments.size() > i && (arguments[i].isInt() || arguments[i].isDouble()); };
+    if (number (0) && number (1))
+    {
+        using Editor = VelmoraAudioProcessorEditor;
+        const auto side = [] (const juce::var& v, int low, int high)
+        {
+            return juce::jlimit (low, high, static_cast<int> (std::lround (std::clamp (static_cast<double> (v), -1.0e6, 1.0e6))));
+        };
+        editor->setSize (side (arguments[0], Editor::minWidth, Editor::maxWidth), side (arguments[1], Editor::minHeight, Editor::maxHeight));
+    }
+    auto* result = new juce::DynamicObject();
+    result->setProperty ("width", editor->getWidth());
+    result->setProperty ("height", editor->getHeight());
+    complete (result);
 }
 } // namespace velmora::NativeFunctions

@@ -24,7 +24,7 @@ struct Entry
 };
 
 // Every function, in the order the web view registers them.
-const std::array<Entry, 20>& all();
+const std::array<Entry, 21>& all();
 
 // The stock shapes for the page's tiles and editor: per shape, "pts" (64 levels over one
 // cycle, the last equal to the first) and "nodes" (its [x, y] node list).
@@ -105,4 +105,9 @@ void setPatternCurve (VelmoraAudioProcessor&, const Arguments&, Completion);
 // (index): chooses the pattern to play, as the "Pattern" control does; it takes over at the
 // switch point. Nothing for anything but 0 to 11.
 void selectPattern (VelmoraAudioProcessor&, const Arguments&, Completion);
+
+// (width, height): the page's resize corner sizes the window, within its limits; the host
+// follows where it allows. Gives {"width", "height"}, the window's size afterwards (nothing
+// changed for arguments that are not numbers).
+void resizeWindow (VelmoraAudioProcessor&, const Arguments&, Completion);
 } // namespace velmora::NativeFunctions

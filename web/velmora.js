@@ -14,6 +14,7 @@ import { createEditing } from "./editing.js";
 import { addExtras } from "./extras.js";
 import { fitToWindow } from "./fit.js";
 import { revealWhenReady } from "./first-frame.js";
+import { bindGrip } from "./grip.js";
 import { bindHistory } from "./history.js";
 import { bindLive } from "./live.js";
 import { createOpenedPattern } from "./opened-pattern.js";
@@ -37,6 +38,7 @@ if (window.__JUCE__) bindPage();
 // Each part is given the parts it uses, so it is made after them.
 function bindPage() {
   addExtras();
+  bindGrip();
 
   const prefs = createPrefs();
   const controls = bindControls(prefs.save);

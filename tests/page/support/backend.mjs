@@ -351,6 +351,14 @@ function installNativeSide({ relays, functions, platform, held: startHeld, plugi
       return { ok: true, pattern: snapshot(k) };
     },
     selectPattern: () => null,
+    // The window's size as the editor sets it, within its limits; the page's own viewport
+    // stays as the test made it.
+    resizeWindow(params) {
+      const [w, h] = params;
+      const side = (v, lo, hi) => Math.max(lo, Math.min(hi, Math.round(v)));
+      if (Number.isFinite(w) && Number.isFinite(h)) store.windowSize = { width: side(w, 520, 1600), height: side(h, 252, 780) };
+      return { ...(store.windowSize ?? { width: 960, height: 464 }) };
+    },
     getUserShapes: () => (Array.isArray(store.userShapes) ? store.userShapes : []),
     setUserShapes(params) {
       if (params.length >= 1) store.userShapes = params[0];
@@ -459,6 +467,7 @@ function installNativeSide({ relays, functions, platform, held: startHeld, plugi
         clipboard: store.clipboard,
         exported: store.exported,
         prefs: store.prefs,
+        windowSize: store.windowSize ?? null,
         history: counts(),
       },
   };
