@@ -159,20 +159,27 @@ void VelmoraAudioProcessorEditor::followVisibility()
 {
     // A page nobody sees still lays out and paints every frame it is sent.
     const bool shown = webView != nullptr && webView->isVisible() && isShowing();
-    if (shown == isTimerRunning())
+    if (shown == sendingLiveState)
+    {
+        if (! isTimerRunning())
+            startTimer (visibilityWatchMs);
         return;
+    }
+    sendingLiveState = shown;
     if (webView != nullptr)
         webView->emitEventIfBrowserIsVisible ("windowShown", shown);
     if (! shown)
-        return stopTimer();
+        return startTimer (visibilityWatchMs);
     startTimerHz (30);
     timerCallback();
 }
 
 void VelmoraAudioProcessorEditor::timerCallback()
 {
-    // A hidden web view drops events, so the snapshot is not even built then.
-    if (webView == nullptr || ! webView->isVisible())
+    // On Linux the framework tells no component of its window being minimised or restored,
+    // so the timer asks: at every frame while sending, a few times a second while not.
+    followVisibility();
+    if (! sendingLiveState)
         return;
 
     webView->emitEventIfBrowserIsVisible ("liveState", velmora::LiveState::build (processorRef));

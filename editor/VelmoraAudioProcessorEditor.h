@@ -49,7 +49,7 @@ public:
 
     // Whether the live state is being sent: while the page is shown in a window that shows,
     // not hidden and not minimised.
-    bool isSendingLiveState() const noexcept { return isTimerRunning(); }
+    bool isSendingLiveState() const noexcept { return sendingLiveState; }
 
 private:
     void timerCallback() override;
@@ -79,8 +79,11 @@ private:
 
     bool pageAvailable = false;
 
-    // The window this editor is in: it, not the editor, hears of being minimised.
+    // The window this editor is in: it, not the editor, hears of being hidden.
     juce::Component::SafePointer<juce::Component> watchedTopLevel;
+    bool sendingLiveState = false;
+    // How often a window out of sight is asked whether it shows again.
+    static constexpr int visibilityWatchMs = 250;
 
     // The custom curve's revision the page was last sent, or read when it loaded.
     juce::uint32 pageCurveRevision = 0;

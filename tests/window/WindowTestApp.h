@@ -88,6 +88,24 @@ inline double accentShare (const juce::File& png, juce::Rectangle<int> area)
 // depend on the fonts; the width is the narrowest a font gives.
 inline const juce::Rectangle<int> firstRateOption { 596, 142, 40, 31 };
 
+// A window manager on the test's display for as long as the object lives (openbox): it
+// minimises windows and keeps them to the sizes they allow, as a desktop does. Not running
+// when openbox is missing.
+class WindowManager
+{
+public:
+    WindowManager()
+    {
+        if (juce::File ("/usr/bin/openbox").existsAsFile() && process.start ("openbox --sm-disable", 0))
+            juce::Thread::sleep (700); // until it has taken over the display
+    }
+    ~WindowManager() { process.kill(); }
+    bool isRunning() const { return process.isRunning(); }
+
+private:
+    mutable juce::ChildProcess process;
+};
+
 // Where test pictures go: $VELMORA_ARTEFACT_DIR, or the working folder.
 inline juce::File artefactFolder()
 {
