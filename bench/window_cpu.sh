@@ -74,7 +74,15 @@ measure() {
             HOME=$home DISPLAY=$disp taskset -c "$cores" "$standalone" >"$work/out" 2>&1 & app=$!
             sleep 8
             if [[ "$kind" == "standalone minimised" ]]; then
-                DISPLAY=$disp xdotool search --sync --onlyvisible --pid "$app" windowminimize >/dev/null 2>&1
+                # Asked until the window manager has done it (it may still be taking the window).
+                local win tries
+                for tries in 1 2 3 4 5 6 7 8 9 10; do
+                    for win in $(DISPLAY=$disp xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
+                        DISPLAY=$disp xdotool windowminimize "$win" >/dev/null 2>&1 || true
+                    done
+                    sleep 0.5
+                    DISPLAY=$disp xprop -id "$win" WM_STATE 2>/dev/null | grep -q Iconic && break
+                done
                 sleep 2
             fi ;;
         *)

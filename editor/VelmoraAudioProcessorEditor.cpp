@@ -7,6 +7,8 @@
 #include "engine/dsp/VolumeShaper.h"
 #include "plugin/VelmoraAudioProcessor.h"
 
+#include <utility>
+
 namespace
 {
 // The page's own background tone, shown wherever and whenever the web view has not drawn.
@@ -80,8 +82,12 @@ std::unique_ptr<juce::WebBrowserComponent> VelmoraAudioProcessorEditor::createWe
         options = options.withNativeFunction (function.name,
                                               [this, call = function.function] (const auto& arguments, auto complete)
                                               {
-                                                  pageListens = true;
+                                                  const bool firstCall = ! std::exchange (pageListens, true);
                                                   call (processorRef, arguments, std::move (complete));
+                                                  // The page shows its box once it has a frame:
+                                                  // it listens now, so it gets one at once.
+                                                  if (firstCall && sendingLiveState)
+                                                      timerCallback();
                                               });
     }
 

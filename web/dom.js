@@ -40,3 +40,12 @@ export function setStyle(el, property, value) {
   styles[property] = value;
   written.set(el, styles);
 }
+
+// Whether two lists of a frame hold the same values, so that what they drew need not be
+// worked out again.
+export function sameValues(a, b) {
+  if (a === b) return true;
+  if (!Array.isArray(a) || !Array.isArray(b) || a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}

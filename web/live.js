@@ -1,7 +1,7 @@
 // The live picture the editor sends 30 times a second: the waveform, the curve that plays,
 // the playhead, the sidechain dot, the LED, the detector's meter and the pattern strip.
 import { getComboBoxState } from "./js/juce/index.js";
-import { byId, setAttr, setStyle } from "./dom.js";
+import { byId, sameValues, setAttr, setStyle } from "./dom.js";
 import { X, clamp, f1, spread, yAt } from "./geometry.js";
 import { choicesOf } from "./relays.js";
 
@@ -45,6 +45,9 @@ function createWave() {
 
   // The display gain glides towards bringing the loudest bin to 82 % of the height, so
   // transients do not make the picture flicker and silence does not blow up the noise floor.
+  // What the paths were last drawn from: the same bins at the same gain draw the same paths,
+  // which a still picture is spared building again.
+  let drawn = null;
   return function drawWave(wlo, whi) {
     if (!waveGroup || !wlo.length) return;
     const N = wlo.length;
@@ -52,6 +55,8 @@ function createWave() {
     for (let i = 0; i < N; i++) peak = Math.max(peak, Number(wlo[i]) || 0, Number(whi?.[i]) || 0);
     const target = peak > 0.001 ? clamp(0.82 / peak, 0.25, 3.2) : waveScale;
     waveScale += (target - waveScale) * 0.08;
+    if (drawn && drawn.scale === waveScale && sameValues(drawn.wlo, wlo) && sameValues(drawn.whi, whi)) return;
+    drawn = { scale: waveScale, wlo: [...wlo], whi: Array.isArray(whi) ? [...whi] : whi };
     wavePaths ??= makeWavePaths();
     setAttr(wavePaths[0], "d", barPath(whi, N));
     setAttr(wavePaths[1], "d", barPath(wlo, N));

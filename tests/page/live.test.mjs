@@ -272,7 +272,12 @@ describe("frames that change nothing", () => {
     it(`leaves the document alone on a repeated frame, and moves only the playhead on a new phase: ${name}`, () =>
       withPage({ relays }, async ({ page, native }) => {
         await shapesShown(page);
-        if (gate) await page.click("#gateTile");
+        if (gate) {
+          await page.click("#gateTile");
+          // the plug-in's answers to the click redraw the tiles: they are in before watching
+          await eventually(async () => (await native.calls("setCustomCurve")).length > 0 && (await page.evaluate(() => document.getElementById("gateTile").classList.contains("on"))), true);
+          await page.waitForTimeout(200);
+        }
         for (let i = 0; i < settle; i++) await native.live(frame);
         await watch(page);
         for (let i = 0; i < 3; i++) await native.live(frame);
