@@ -170,9 +170,9 @@ const juce::var& argument (const Arguments& arguments, int index)
 constexpr const char* noSuchPreset = "There is no such preset";
 } // namespace
 
-const std::array<Entry, 30>& all()
+const std::array<Entry, 31>& all()
 {
-    static const std::array<Entry, 30> functions { {
+    static const std::array<Entry, 31> functions { {
         { "getShapes", getShapes },
         { "setCustomCurve", setCustomCurve },
         { "getCustomCurve", getCustomCurve },
@@ -203,6 +203,7 @@ const std::array<Entry, 30>& all()
         { "deletePreset", deletePreset },
         { "switchPresetSlot", switchPresetSlot },
         { "copyPresetSlot", copyPresetSlot },
+        { "resizeWindow", resizeWindow },
     } };
     return functions;
 }
@@ -559,5 +560,27 @@ void copyPresetSlot (VelmoraAudioProcessor& processor, const Arguments&, Complet
 {
     processor.getPresetSession().copySlot();
     complete (succeeded (processor));
+}
+void resizeWindow (VelmoraAudioProcessor& processor, const Arguments& arguments, Completion complete)
+{
+    auto* editor = processor.getActiveEditor();
+    if (editor == nullptr)
+        return complete ({});
+    const auto number = [&] (int i) { return arguments.size() > i && (arguments[i].isInt() || arguments[i].isDouble()); };
+    if (number (0) && number (1))
+    {
+        // The limits as the window's zoom scales them.
+        const auto* limits = editor->getConstrainer();
+        const auto side = [] (const juce::var& v, int low, int high)
+        {
+            return juce::jlimit (low, high, static_cast<int> (std::lround (std::clamp (static_cast<double> (v), -1.0e6, 1.0e6))));
+        };
+        editor->setSize (side (arguments[0], limits->getMinimumWidth(), limits->getMaximumWidth()),
+                         side (arguments[1], limits->getMinimumHeight(), limits->getMaximumHeight()));
+    }
+    auto* result = new juce::DynamicObject();
+    result->setProperty ("width", editor->getWidth());
+    result->setProperty ("height", editor->getHeight());
+    complete (result);
 }
 } // namespace velmora::NativeFunctions

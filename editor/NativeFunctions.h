@@ -24,7 +24,7 @@ struct Entry
 };
 
 // Every function, in the order the web view registers them.
-const std::array<Entry, 30>& all();
+const std::array<Entry, 31>& all();
 
 // The stock shapes for the page's tiles and editor: per shape, "pts" (64 levels over one
 // cycle, the last equal to the first) and "nodes" (its [x, y] node list).
@@ -146,4 +146,9 @@ void switchPresetSlot (VelmoraAudioProcessor&, const Arguments&, Completion);
 
 // Copies this slot's settings into the other one: {"ok": true, "state"}.
 void copyPresetSlot (VelmoraAudioProcessor&, const Arguments&, Completion);
+
+// (width, height): the page's resize corner sizes the window, within its limits; the host
+// follows where it allows. Gives {"width", "height"}, the window's size afterwards (nothing
+// changed for arguments that are not numbers).
+void resizeWindow (VelmoraAudioProcessor&, const Arguments&, Completion);
 } // namespace velmora::NativeFunctions

@@ -8,6 +8,8 @@
 #include "engine/dsp/VolumeShaper.h"
 #include "plugin/VelmoraAudioProcessor.h"
 
+#include <utility>
+
 namespace
 {
 // The page's own background tone, shown wherever and whenever the web view has not drawn.
@@ -55,14 +57,16 @@ VelmoraAudioProcessorEditor::VelmoraAudioProcessorEditor (VelmoraAudioProcessor&
         webView->goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
 
     pageCurveRevision = processorRef.getCustomCurveStamp().revision;
-    startTimerHz (30);
     processorRef.getShaper().getLiveCapture().captureEnabled.store (true);
+    followVisibility();
 }
 
 VelmoraAudioProcessorEditor::~VelmoraAudioProcessorEditor()
 {
     processorRef.getShaper().getLiveCapture().captureEnabled.store (false);
     stopTimer();
+    if (watchedTopLevel != nullptr)
+        watchedTopLevel->removeComponentListener (this);
 }
 
 std::unique_ptr<juce::WebBrowserComponent> VelmoraAudioProcessorEditor::createWebView()
@@ -79,8 +83,12 @@ std::unique_ptr<juce::WebBrowserComponent> VelmoraAudioProcessorEditor::createWe
         options = options.withNativeFunction (function.name,
                                               [this, call = function.function] (const auto& arguments, auto complete)
                                               {
-                                                  pageListens = true;
+                                                  const bool firstCall = ! std::exchange (pageListens, true);
                                                   call (processorRef, arguments, std::move (complete));
+                                                  // The page shows its box once it has a frame:
+                                                  // it listens now, so it gets one at once.
+                                                  if (firstCall && sendingLiveState)
+                                                      timerCallback();
                                               });
     }
 
@@ -161,10 +169,61 @@ double VelmoraAudioProcessorEditor::getPixelScale() const
     return peer->getPlatformScaleFactor() * juce::Component::getApproximateScaleFactorForComponent (&drawn);
 }
 
+void VelmoraAudioProcessorEditor::visibilityChanged()
+{
+    followVisibility();
+}
+
+void VelmoraAudioProcessorEditor::parentHierarchyChanged()
+{
+    watchTopLevel();
+    followVisibility();
+}
+
+void VelmoraAudioProcessorEditor::componentVisibilityChanged (juce::Component&)
+{
+    followVisibility();
+}
+
+void VelmoraAudioProcessorEditor::watchTopLevel()
+{
+    auto* top = getTopLevelComponent();
+    if (top == this)
+        top = nullptr;
+    if (top == watchedTopLevel.getComponent())
+        return;
+    if (watchedTopLevel != nullptr)
+        watchedTopLevel->removeComponentListener (this);
+    watchedTopLevel = top;
+    if (top != nullptr)
+        top->addComponentListener (this);
+}
+
+void VelmoraAudioProcessorEditor::followVisibility()
+{
+    // A page nobody sees still lays out and paints every frame it is sent.
+    const bool shown = webView != nullptr && webView->isVisible() && isShowing();
+    if (shown == sendingLiveState)
+    {
+        if (! isTimerRunning())
+            startTimer (visibilityWatchMs);
+        return;
+    }
+    sendingLiveState = shown;
+    if (webView != nullptr)
+        webView->emitEventIfBrowserIsVisible ("windowShown", shown);
+    if (! shown)
+        return startTimer (visibilityWatchMs);
+    startTimerHz (30);
+    timerCallback();
+}
+
 void VelmoraAudioProcessorEditor::timerCallback()
 {
-    // A hidden web view drops events, so the snapshot is not even built then.
-    if (webView == nullptr || ! webView->isVisible())
+    // On Linux the framework tells no component of its window being minimised or restored,
+    // so the timer asks: at every frame while sending, a few times a second while not.
+    followVisibility();
+    if (! sendingLiveState)
         return;
 
     webView->emitEventIfBrowserIsVisible ("liveState", velmora::LiveState::build (processorRef));

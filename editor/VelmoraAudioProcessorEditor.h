@@ -15,8 +15,8 @@ class VelmoraAudioProcessor;
 // velmora's window: one embedded web view showing the page compiled into the plug-in. Every
 // parameter reaches the page through the framework's web relays; the page calls the native
 // functions for curve data, the edit history, the clipboard and the user's shapes, and the
-// timer sends it the live state (the detector's meter among it).
-class VelmoraAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer
+// timer sends it the live state (the detector's meter among it) while the window shows.
+class VelmoraAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer, private juce::ComponentListener
 {
 public:
     explicit VelmoraAudioProcessorEditor (VelmoraAudioProcessor&);
@@ -58,8 +58,19 @@ public:
     static constexpr int minWidth = velmora::EditorSize::minWidth, minHeight = velmora::EditorSize::minHeight;
     static constexpr int maxWidth = velmora::EditorSize::maxWidth, maxHeight = velmora::EditorSize::maxHeight;
 
+    // Whether the live state is being sent: while the page is shown in a window that shows,
+    // not hidden and not minimised.
+    bool isSendingLiveState() const noexcept { return sendingLiveState; }
+
 private:
     void timerCallback() override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+    void componentVisibilityChanged (juce::Component&) override;
+    // Starts or stops the live state as the window shows or not; the page is told either way,
+    // and given the whole state at once when it shows again.
+    void followVisibility();
+    void watchTopLevel();
     std::unique_ptr<juce::WebBrowserComponent> createWebView();
     // The limits and the size of the project's size at the current zoom.
     void sizeToZoom (velmora::EditorSize unzoomed);
@@ -85,6 +96,11 @@ private:
     // While the window is resized to a new zoom, the sizes it passes through are not the
     // user's: the project keeps the one it had.
     bool zooming = false;
+    // The window this editor is in: it, not the editor, hears of being hidden.
+    juce::Component::SafePointer<juce::Component> watchedTopLevel;
+    bool sendingLiveState = false;
+    // How often a window out of sight is asked whether it shows again.
+    static constexpr int visibilityWatchMs = 250;
 
     // The custom curve's revision the page was last sent, or read when it loaded.
     juce::uint32 pageCurveRevision = 0;

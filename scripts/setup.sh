@@ -35,7 +35,7 @@ build_packages=(
     libsndfile1-dev fonts-dejavu-core
 )
 test_packages=(
-    libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick
+    libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool openbox imagemagick
     lilv-utils liblilv-dev sox clang libclang-rt-14-dev lld chromium
     # A font with the full-width plus of the page's save button, for faithful screenshots.
     fonts-droid-fallback

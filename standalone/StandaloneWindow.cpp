@@ -91,6 +91,20 @@ public:
             .addedTo (juce::BorderSize<int> { TransportStrip::height, 0, 0, 0 });
     }
 
+    // The window manager enforces these limits as the user drags the window's frame: the
+    // editor's, with the strip and the frame around it.
+    void followEditorLimits()
+    {
+        if (auto* editorLimits = getWrappedConstrainer())
+        {
+            const auto border = getAdditionalBorder();
+            setSizeLimits (editorLimits->getMinimumWidth() + border.getLeftAndRight(),
+                           editorLimits->getMinimumHeight() + border.getTopAndBottom(),
+                           editorLimits->getMaximumWidth() + border.getLeftAndRight(),
+                           editorLimits->getMaximumHeight() + border.getTopAndBottom());
+        }
+    }
+
 private:
     StandaloneWindow& window;
 };
@@ -112,7 +126,8 @@ void StandaloneWindow::TransportCallback::audioDeviceIOCallbackWithContext (
 }
 
 StandaloneWindow::StandaloneWindow (const juce::String& title, std::unique_ptr<juce::StandalonePluginHolder> h)
-    : juce::DocumentWindow (title, juce::Colour (0xfffef6f4), juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton),
+    : juce::DocumentWindow (title, juce::Colour (0xfffef6f4), juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton,
+                            false),
       holder (std::move (h)),
       constrainer (std::make_unique<Constrainer> (*this))
 {
@@ -136,6 +151,9 @@ StandaloneWindow::StandaloneWindow (const juce::String& title, std::unique_ptr<j
     holder->deviceManager.addMidiInputDeviceCallback ({}, &midiClockInput);
     updateContent();
     holder->startPlaying();
+
+    holder->deviceManager.addChangeListener (this);
+    showDeviceState();
 
     if (holder->getProcessorHasPotentialFeedbackLoop())
     {
@@ -163,6 +181,28 @@ StandaloneWindow::StandaloneWindow (const juce::String& title, std::unique_ptr<j
     setBoundsConstrained (bounds);
     if (auto* editor = getEditor())
         setResizable (editor->isResizable(), false);
+    constrainer->followEditorLimits();
+    // On the desktop once it is resizable: a window made again would take the web view's
+    // window out from under it.
+    addToDesktop();
+}
+
+int StandaloneWindow::getDesktopWindowStyleFlags() const
+{
+    // The framework marks a window in the system's frame resizable only where the system
+    // resizes borderless windows (not on Linux), and the window manager is then told no limits.
+    auto styleFlags = juce::DocumentWindow::getDesktopWindowStyleFlags();
+    if (isResizable())
+        styleFlags |= juce::ComponentPeer::windowIsResizable;
+    return styleFlags;
+}
+
+void StandaloneWindow::resized()
+{
+    juce::DocumentWindow::resized();
+    // The frame's size is known once the window manager has framed the window.
+    if (constrainer != nullptr)
+        constrainer->followEditorLimits();
 }
 
 StandaloneWindow::~StandaloneWindow()
@@ -173,6 +213,7 @@ StandaloneWindow::~StandaloneWindow()
         settings->setValue ("windowY", getY());
     }
     inputMuted.removeListener (this);
+    holder->deviceManager.removeChangeListener (this);
     holder->deviceManager.removeMidiInputDeviceCallback ({}, &midiClockInput);
     holder->deviceManager.removeAudioCallback (&transportCallback);
     holder->stopPlaying();
@@ -214,6 +255,7 @@ void StandaloneWindow::updateContent()
     setContentOwned (content, true);
     content->getStrip().setInputMuted (holder->getProcessorHasPotentialFeedbackLoop()
                                        && static_cast<bool> (holder->getMuteInputValue().getValue()));
+    content->getStrip().setAudioDeviceMissing (holder->deviceManager.getCurrentAudioDevice() == nullptr);
 }
 
 void StandaloneWindow::resetToDefaultState()
@@ -273,6 +315,17 @@ void StandaloneWindow::valueChanged (juce::Value& value)
 {
     if (auto* content = dynamic_cast<Content*> (getContentComponent()))
         content->getStrip().setInputMuted (static_cast<bool> (value.getValue()));
+}
+
+void StandaloneWindow::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    showDeviceState();
+}
+
+void StandaloneWindow::showDeviceState()
+{
+    if (auto* content = dynamic_cast<Content*> (getContentComponent()))
+        content->getStrip().setAudioDeviceMissing (holder->deviceManager.getCurrentAudioDevice() == nullptr);
 }
 
 void StandaloneWindow::closeButtonPressed()

@@ -16,7 +16,7 @@
 
 namespace velmora
 {
-class StandaloneWindow final : public juce::DocumentWindow, private juce::Value::Listener
+class StandaloneWindow final : public juce::DocumentWindow, private juce::Value::Listener, private juce::ChangeListener
 {
 public:
     // The holder's settings (if any) keep the transport's and the window's settings too.
@@ -38,6 +38,8 @@ public:
 
     void closeButtonPressed() override;
     bool keyPressed (const juce::KeyPress&) override;
+    void resized() override;
+    int getDesktopWindowStyleFlags() const override;
 
 private:
     class Content;
@@ -71,6 +73,9 @@ private:
     void showOptions();
     void storeTransport();
     void valueChanged (juce::Value&) override;
+    // The device manager's news: a device opened, closed or changed.
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void showDeviceState();
 
     TransportStripLook look;
     StandaloneTransport transport;

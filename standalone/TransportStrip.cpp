@@ -217,11 +217,13 @@ TransportStrip::TransportStrip (StandaloneTransport& t)
     denominatorBox.onChange = [this] { metreChosen(); };
 
     inputNotice.setTooltip ("Audio input is muted to avoid a feedback loop: click for the audio settings");
-    inputNotice.onClick = [this]
-    {
-        if (onInputNotice)
-            onInputNotice();
-    };
+    deviceNotice.setTooltip ("Nothing plays without an audio device: click for the audio settings");
+    for (auto* notice : { &inputNotice, &deviceNotice })
+        notice->onClick = [this]
+        {
+            if (onInputNotice)
+                onInputNotice();
+        };
     optionsButton.setTooltip ("Audio and MIDI settings, saved states, reset");
     optionsButton.onClick = [this]
     {
@@ -231,18 +233,19 @@ TransportStrip::TransportStrip (StandaloneTransport& t)
 
     for (auto* c : std::initializer_list<juce::Component*> { playButton.get(), returnButton.get(), tempoField.get(),
                                                               &tapButton, &numeratorBox, &denominatorBox,
-                                                              &inputNotice, &optionsButton })
+                                                              &deviceNotice, &inputNotice, &optionsButton })
     {
         c->setWantsKeyboardFocus (true);
         c->addKeyListener (spaceKey.get());
         addAndMakeVisible (c);
     }
     inputNotice.setVisible (false);
+    deviceNotice.setVisible (false);
     // Focus order: the controls from left to right.
     int order = 1;
     for (auto* c : std::initializer_list<juce::Component*> { playButton.get(), returnButton.get(), tempoField.get(),
                                                               &tapButton, &numeratorBox, &denominatorBox,
-                                                              &inputNotice, &optionsButton })
+                                                              &deviceNotice, &inputNotice, &optionsButton })
         c->setExplicitFocusOrder (order++);
 
     refresh();
@@ -263,6 +266,12 @@ juce::Label& TransportStrip::getTempoField() noexcept { return *tempoField; }
 void TransportStrip::setInputMuted (bool muted)
 {
     inputNotice.setVisible (muted);
+    resized();
+}
+
+void TransportStrip::setAudioDeviceMissing (bool missing)
+{
+    deviceNotice.setVisible (missing);
     resized();
 }
 
@@ -377,6 +386,9 @@ void TransportStrip::resized()
     optionsButton.setBounds (row.removeFromRight (58));
     row.removeFromRight (4);
     inputNotice.setBounds (row.removeFromRight (juce::jmin (68, row.getWidth())));
+    if (inputNotice.isVisible())
+        row.removeFromRight (4);
+    deviceNotice.setBounds (row.removeFromRight (juce::jmin (112, row.getWidth())));
     repaint();
 }
 

@@ -23,9 +23,13 @@ public:
 
     // Called after the user changed anything the app keeps between runs.
     std::function<void()> onSettingsChanged;
-    // The options button and the muted-input notice.
+    // The options button and the muted-input and missing-device notices (both open the
+    // audio settings).
     std::function<void()> onOptions, onInputNotice;
     void setInputMuted (bool muted);
+    // Without an audio device nothing plays and the position stands still: the strip says so.
+    void setAudioDeviceMissing (bool missing);
+    bool showsAudioDeviceMissing() const { return deviceNotice.isVisible(); }
     // While MIDI clock sets the tempo, the tempo field says so.
     void setFollowingMidiClock (bool following);
 
@@ -64,7 +68,7 @@ private:
     std::unique_ptr<TempoField> tempoField;
     juce::TextButton tapButton { "TAP" };
     juce::ComboBox numeratorBox, denominatorBox;
-    juce::TextButton inputNotice { "Input off" }, optionsButton { "Options" };
+    juce::TextButton inputNotice { "Input off" }, deviceNotice { "No audio device" }, optionsButton { "Options" };
     std::unique_ptr<SpaceKey> spaceKey;
 
     juce::Rectangle<int> slashArea, positionArea;

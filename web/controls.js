@@ -1,7 +1,7 @@
 // The controls bound to the processor's parameters: the mix knob, the sliders, the segmented
 // choices, the second face's controls and the dynamic mode button with its LED.
 import { getComboBoxState, getSliderState, getToggleState } from "./js/juce/index.js";
-import { byId, capture, keyboardButton } from "./dom.js";
+import { byId, capture, keyboardButton, setStyle } from "./dom.js";
 import { bindFace } from "./face.js";
 import { clamp, f1 } from "./geometry.js";
 import { bindKnob, bindSlider } from "./gestures.js";
@@ -220,13 +220,13 @@ function bindDynamic() {
     if (!led) return;
     if (dynamic.getValue()) {
       const d = clamp(duck);
-      led.style.transform = `scale(${(1 + 0.7 * d).toFixed(3)})`;
-      led.style.background = "radial-gradient(circle at 35% 30%, #fff, #ffd98a)";
-      led.style.boxShadow = `0 0 ${Math.round(6 + 16 * d)}px rgba(255,236,180,${(0.55 + 0.45 * d).toFixed(2)}), 0 0 4px #fff`;
+      setStyle(led, "transform", `scale(${(1 + 0.7 * d).toFixed(3)})`);
+      setStyle(led, "background", "radial-gradient(circle at 35% 30%, #fff, #ffd98a)");
+      setStyle(led, "boxShadow", `0 0 ${Math.round(6 + 16 * d)}px rgba(255,236,180,${(0.55 + 0.45 * d).toFixed(2)}), 0 0 4px #fff`);
     } else {
-      led.style.transform = "scale(0.9)";
-      led.style.background = "radial-gradient(circle at 35% 30%, rgba(255,255,255,0.75), rgba(180,150,160,0.55))";
-      led.style.boxShadow = "none";
+      setStyle(led, "transform", "scale(0.9)");
+      setStyle(led, "background", "radial-gradient(circle at 35% 30%, rgba(255,255,255,0.75), rgba(180,150,160,0.55))");
+      setStyle(led, "boxShadow", "none");
     }
   }
 

@@ -48,7 +48,7 @@ export function bindCurveSync({ editing, edits, view, paint, refreshOpened }) {
   return {
     // The stored custom curve is taken only while the custom choice is current.
     loadCustom() {
-      callNative("getCustomCurve")
+      return callNative("getCustomCurve")
         .then((record) => {
           if (editing.isCustom()) editing.adopt(record);
           view.redraw();
@@ -57,7 +57,7 @@ export function bindCurveSync({ editing, edits, view, paint, refreshOpened }) {
     },
     // `then` is called once the stock shapes are known.
     loadShapes(then) {
-      callNative("getShapes")
+      return callNative("getShapes")
         .then((shapes) => {
           if (!Array.isArray(shapes)) return;
           editing.setShapes(shapes);

@@ -1,6 +1,6 @@
 // The curve on the display: its line and the fill under it, and the node handles.
 import { catmull } from "./curve-math.js";
-import { byId } from "./dom.js";
+import { byId, sameValues, setAttr } from "./dom.js";
 import { FLOOR, X, f1, polyline, spread, yAt } from "./geometry.js";
 
 // The smooth line is drawn with as many samples as the live state sends of its curve.
@@ -17,8 +17,8 @@ export function createCurveView(editing, { drawGrid, showGate }) {
 
   // Line through the points; fill from the floor up to them and back down.
   function drawOutline(points) {
-    linePath?.setAttribute("d", polyline(points));
-    fillPath?.setAttribute("d", `${polyline([[X(0), FLOOR], ...points, [X(1), FLOOR]])} Z`);
+    setAttr(linePath, "d", polyline(points));
+    setAttr(fillPath, "d", `${polyline([[X(0), FLOOR], ...points, [X(1), FLOOR]])} Z`);
   }
 
   // Towers: each node's level holds from its x to the next node's, the first from the left
@@ -43,10 +43,16 @@ export function createCurveView(editing, { drawGrid, showGate }) {
     );
   }
 
-  // The levels the processor sampled over one cycle.
+  // The levels the processor sampled over one cycle. The same levels, with the line still
+  // as they drew it, are not drawn again.
+  let drawnLevels = null;
+  let drawnLine = null;
   function drawLevels(levels) {
     if (!Array.isArray(levels) || !levels.length) return;
+    if (drawnLine !== null && linePath?.getAttribute("d") === drawnLine && sameValues(levels, drawnLevels)) return;
     drawOutline(levels.map((v, i) => [X(spread(i, levels.length)), yAt(v)]));
+    drawnLevels = [...levels];
+    drawnLine = linePath?.getAttribute("d") ?? null;
   }
 
   // Rebuilt from markup on every edit and frame; the markup is only parsed again when it

@@ -43,3 +43,30 @@ export function focusByPress(el) {
 export function setTitle(el, text) {
   if ((el.dataset.tip ?? el.getAttribute("title")) !== text) el.title = text;
 }
+
+// Writes an attribute or an inline style property only when it changes: the live frames
+// rewrite the same values 30 times a second, and each write, even of the same value, makes
+// the view style, lay out and paint the drawing again.
+export function setAttr(el, name, value) {
+  const text = String(value);
+  if (el && el.getAttribute(name) !== text) el.setAttribute(name, text);
+}
+// The style as last written, since the view reads a property back in a form of its own.
+const written = new WeakMap();
+export function setStyle(el, property, value) {
+  if (!el) return;
+  const styles = written.get(el) ?? {};
+  if (styles[property] === value) return;
+  el.style[property] = value;
+  styles[property] = value;
+  written.set(el, styles);
+}
+
+// Whether two lists of a frame hold the same values, so that what they drew need not be
+// worked out again.
+export function sameValues(a, b) {
+  if (a === b) return true;
+  if (!Array.isArray(a) || !Array.isArray(b) || a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}

@@ -54,7 +54,7 @@ export function bindHistory({ editing, showApplied, afterEdit }) {
     redo,
     // Asks the plug-in for the step counts the buttons show.
     load() {
-      callNative("getCurveHistory").then(showHistory, () => {});
+      return callNative("getCurveHistory").then(showHistory, () => {});
     },
   };
 }

@@ -2,7 +2,7 @@
 // the playhead, the sidechain dot, the LED, the detector's meter, the pattern strip and the
 // tempo.
 import { getComboBoxState } from "./js/juce/index.js";
-import { byId } from "./dom.js";
+import { byId, sameValues, setAttr, setStyle } from "./dom.js";
 import { X, clamp, f1, spread, yAt } from "./geometry.js";
 import { choicesOf } from "./relays.js";
 
@@ -46,6 +46,9 @@ function createWave() {
 
   // The display gain glides towards bringing the loudest bin to 82 % of the height, so
   // transients do not make the picture flicker and silence does not blow up the noise floor.
+  // What the paths were last drawn from: the same bins at the same gain draw the same paths,
+  // which a still picture is spared building again.
+  let drawn = null;
   return function drawWave(wlo, whi) {
     if (!waveGroup || !wlo.length) return;
     const N = wlo.length;
@@ -53,9 +56,11 @@ function createWave() {
     for (let i = 0; i < N; i++) peak = Math.max(peak, Number(wlo[i]) || 0, Number(whi?.[i]) || 0);
     const target = peak > 0.001 ? clamp(0.82 / peak, 0.25, 3.2) : waveScale;
     waveScale += (target - waveScale) * 0.08;
+    if (drawn && drawn.scale === waveScale && sameValues(drawn.wlo, wlo) && sameValues(drawn.whi, whi)) return;
+    drawn = { scale: waveScale, wlo: [...wlo], whi: Array.isArray(whi) ? [...whi] : whi };
     wavePaths ??= makeWavePaths();
-    wavePaths[0].setAttribute("d", barPath(whi, N));
-    wavePaths[1].setAttribute("d", barPath(wlo, N));
+    setAttr(wavePaths[0], "d", barPath(whi, N));
+    setAttr(wavePaths[1], "d", barPath(wlo, N));
   };
 }
 
@@ -70,8 +75,8 @@ function createDetector() {
   return function showDetector(s) {
     if (!meter) return;
     meter.classList.toggle("quiet", choicesOf(trigger)[trigger.getChoiceIndex()] !== "AUDIO");
-    if (Number.isFinite(s.det)) byId("detFill").style.width = `${f1(dbPosition(s.det) * 100)}%`;
-    if (Number.isFinite(s.thr)) byId("detLine").style.left = `${f1(dbPosition(s.thr) * 100)}%`;
+    if (Number.isFinite(s.det)) setStyle(byId("detFill"), "width", `${f1(dbPosition(s.det) * 100)}%`);
+    if (Number.isFinite(s.thr)) setStyle(byId("detLine"), "left", `${f1(dbPosition(s.thr) * 100)}%`);
     if (flash && s.trig > 0) {
       flash.classList.add("fired");
       clearTimeout(flashTimer);
@@ -82,6 +87,7 @@ function createDetector() {
 
 // Listens for the live state. `updateLed` takes the duck's depth; `strip` is the pattern strip;
 // `timing` takes the tempo and `scale`, the display's scale, follows the host's bar.
+// Returns firstFrame, a promise kept once the first frame is drawn.
 export function bindLive({ editing, view, updateLed, strip, timing, scale }) {
   const playhead = byId("playhead");
   const playDot = byId("playDot");
@@ -92,12 +98,12 @@ export function bindLive({ editing, view, updateLed, strip, timing, scale }) {
   // The dot shows the level of the sample at or before the phase.
   function movePlayhead(phase, levels) {
     const x = X(phase);
-    playhead?.setAttribute("x1", x);
-    playhead?.setAttribute("x2", x);
+    setAttr(playhead, "x1", x);
+    setAttr(playhead, "x2", x);
     if (!playDot || !Array.isArray(levels) || !levels.length) return;
     const idx = Math.min(levels.length - 1, Math.floor(clamp(phase) * (levels.length - 1)));
-    playDot.setAttribute("cx", x);
-    playDot.setAttribute("cy", yAt(levels[idx]));
+    setAttr(playDot, "cx", x);
+    setAttr(playDot, "cy", yAt(levels[idx]));
   }
 
   // Every member is checked before use: a frame may lack any of them.
@@ -122,5 +128,16 @@ export function bindLive({ editing, view, updateLed, strip, timing, scale }) {
     strip.live(s);
   }
 
-  window.__JUCE__.backend.addEventListener("liveState", onLiveState);
+  let firstDrawn;
+  const firstFrame = new Promise((done) => (firstDrawn = done));
+  window.__JUCE__.backend.addEventListener("liveState", (s) => {
+    onLiveState(s);
+    firstDrawn();
+  });
+  // The editor sends no frames while its window is hidden or minimised, and tells the page,
+  // which then holds its animations; back in view, a whole frame follows at once.
+  window.__JUCE__.backend.addEventListener("windowShown", (shown) =>
+    document.documentElement.classList.toggle("paused", shown === false)
+  );
+  return { firstFrame };
 }

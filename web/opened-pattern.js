@@ -149,7 +149,7 @@ export function createOpenedPattern({ editing, view, paint }) {
     open: (k) => (k === (editing.playing ?? 0) ? followPlaying() : openPattern(k)),
     // A pattern left open when the window closed is still the edited one: the page shows it so.
     restore() {
-      callNative("getPatterns")
+      return callNative("getPatterns")
         .then((bank) => {
           const k = bank?.edited;
           if (bank?.followsActive !== false || !Number.isInteger(k) || k < 0 || k > 11 || editing.opened !== null) return;

@@ -135,10 +135,12 @@ export function bindPatternStrip({ editing, onSwitch, onOpen, onChoose }) {
     live(s) {
       if (!Number.isInteger(s.pattern) || s.pattern < 0 || s.pattern > 11) return;
       const switched = active !== null && s.pattern !== active;
+      const before = [active, edited, queued];
       active = s.pattern;
       if (Number.isInteger(s.edited) && s.edited >= 0 && s.edited < 12) edited = s.edited;
       if (queued === active) queued = null;
-      render();
+      // Most frames change none of them, and then leave the cells as they are.
+      if ([active, edited, queued].some((v, i) => v !== before[i])) render();
       if (switched) onSwitch(active);
     },
   };

@@ -11,7 +11,7 @@ export function createPrefs() {
     },
     // Asks the plug-in for the stored set; `apply` is given it when there is one.
     load(apply) {
-      callNative("getEditorPrefs")
+      return callNative("getEditorPrefs")
         .then((stored) => {
           if (!stored || typeof stored !== "object") return;
           prefs = { ...stored };

@@ -19,7 +19,7 @@ const MARKUP = `
     <div class="pcompare">
       <span class="plabel">COMPARE</span>
       <span class="pslots" role="group" aria-label="compare slots">
-        <button type="button" class="popt" data-slot="A" role="menuitemradio" aria-checked="true"
+        <button type="button" class="popt on" data-slot="A" role="menuitemradio" aria-checked="true"
                 title="slot A: switch to the settings kept in A (the other slot keeps these)">A</button>
         <button type="button" class="popt" data-slot="B" role="menuitemradio" aria-checked="false"
                 title="slot B: switch to the settings kept in B (the other slot keeps these)">B</button>
@@ -377,7 +377,7 @@ export function bindPresets({ showHistory }) {
   return {
     // Asks for the current preset, once the page listens.
     load() {
-      callNative("getPresetState").then(showState, () => {});
+      return callNative("getPresetState").then(showState, () => {});
     },
   };
 }

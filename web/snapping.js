@@ -32,7 +32,8 @@ export function bindSnapping(editing, savePrefs) {
     if (!snapGroup) {
       snapGroup = document.createElementNS("http://www.w3.org/2000/svg", "g");
       snapGroup.id = "snapGrid";
-      svg.insertBefore(snapGroup, byId("wave"));
+      const wave = byId("wave");
+      wave.parentNode.insertBefore(snapGroup, wave);
     }
     const lines = [];
     for (let k = 1; shown && k < grid; k++)

@@ -174,7 +174,7 @@ export function bindUserShapes({ editing, loadRecord }) {
     },
     markCurrent,
     load() {
-      callNative("getUserShapes")
+      return callNative("getUserShapes")
         .then(
           (list) => (userShapes = Array.isArray(list) ? list : []),
           () => (userShapes = [])

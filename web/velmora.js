@@ -14,6 +14,8 @@ import { bindDisplayScale } from "./display-scale.js";
 import { createEditing } from "./editing.js";
 import { addExtras } from "./extras.js";
 import { fitToWindow } from "./fit.js";
+import { revealWhenReady } from "./first-frame.js";
+import { bindGrip } from "./grip.js";
 import { bindHistory } from "./history.js";
 import { createLevels } from "./levels.js";
 import { bindLive } from "./live.js";
@@ -36,14 +38,16 @@ import { bindZoom } from "./zoom.js";
 const fit = fitToWindow();
 
 // Without the native bridge the page keeps its static picture; only the scaling works. The
-// framework's library puts a placeholder bridge in place when it finds none, so outside the
-// plug-in the block still runs and the controls show the library's defaults.
+// framework's library puts a placeholder bridge in place when it finds none, one without
+// native functions, so outside the plug-in the block still runs, the controls show the
+// library's defaults and the box shows at once.
 if (window.__JUCE__) bindPage();
 
 // Each part is given the parts it uses, so it is made after them.
 function bindPage() {
   addExtras();
   const zoom = bindZoom(fit);
+  bindGrip();
 
   const prefs = createPrefs();
   const timing = createTiming();
@@ -88,23 +92,26 @@ function bindPage() {
   edited.push(strip.refreshIcons, users.markCurrent);
   view.onRedraw(users.markCurrent);
   bindShapeFiles({ editing, users, toast });
-  bindLive({ editing, view, updateLed: controls.updateLed, strip, timing, scale });
+  const live = bindLive({ editing, view, updateLed: controls.updateLed, strip, timing, scale });
   const presets = bindPresets({ showHistory: history.showHistory });
   bindTooltips();
 
   // What the plug-in holds, asked for once everything that shows it is bound. The answers
   // come in the order asked, and the later ones build on the earlier: the stock shapes find
   // the stored custom curve taken and a pattern left open shown.
-  zoom.load();
-  history.load();
-  prefs.load((stored) => {
-    snapping.restore(stored);
-    controls.face.restore(stored);
-    time.restore(stored);
-  });
-  sync.loadCustom();
-  patterns.restore();
-  sync.loadShapes(strip.refreshIcons);
-  users.load();
-  presets.load();
+  const answers = [
+    zoom.load(),
+    history.load(),
+    prefs.load((stored) => {
+      snapping.restore(stored);
+      controls.face.restore(stored);
+      time.restore(stored);
+    }),
+    sync.loadCustom(),
+    patterns.restore(),
+    sync.loadShapes(strip.refreshIcons),
+    users.load(),
+    presets.load(),
+  ];
+  revealWhenReady([...answers, live.firstFrame]);
 }

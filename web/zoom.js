@@ -69,7 +69,7 @@ export function bindZoom(fit) {
 
   return {
     load() {
-      callNative("getZoom").then(show, () => {});
+      return callNative("getZoom").then(show, () => {});
     },
   };
 }

@@ -300,7 +300,7 @@ describe("outside the plug-in", () => {
         html: (text) =>
           text
             .replace(/<div class="knob-wrap" id="mixKnob">[\s\S]*?<\/svg>\s*<div class="knob"><div class="inner"><\/div><\/div>\s*<\/div>/, "")
-            .replace(/<div class="hero" id="dynBtn">[\s\S]*?<\/span><\/span>\s*<\/div>/, "")
+            .replace(/<div class="hero[^"]*" id="dynBtn">[\s\S]*?<\/span><\/span>\s*<\/div>/, "")
             .replace(/<div class="tiles" id="tiles">[\s\S]*?<div class="userrow">/, '<div class="userrow">'),
       },
       async ({ page, native }) => {

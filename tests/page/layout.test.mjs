@@ -206,7 +206,11 @@ describe("grid of the plug-in box at full size", () => {
 describe("looks set by run-time classes", () => {
   // One page with the markup as served; each case touches elements of its own.
   let opened;
-  before(async () => (opened = await session.open({ viewport: { width: 1600, height: 780 }, blockScript: true })));
+  before(async () => {
+    opened = await session.open({ viewport: { width: 1600, height: 780 }, blockScript: true });
+    // The box shows once the script says so; these looks need none of its work.
+    await opened.page.evaluate(() => document.documentElement.classList.add("shown"));
+  });
   after(async () => {
     const errors = opened?.errors.map(String);
     await opened?.close();

@@ -244,3 +244,49 @@ describe("curve samples on screen", () => {
       assert.deepEqual(line[0], ["M", 26, 286], "the first stock shape starts closed");
     }));
 });
+
+// The page under a still picture: the editor keeps sending the same frame, and each one
+// that changes nothing must leave the document alone, or the view lays out and paints anew.
+describe("frames that change nothing", () => {
+  // Every change to the document from here on, as [target, attribute or kind].
+  const watch = (page) =>
+    page.evaluate(() => {
+      window.seenChanges = [];
+      new MutationObserver((records) =>
+        window.seenChanges.push(...records.map((r) => [r.target.id || `${r.target.parentNode?.id}>${r.target.localName}`, r.attributeName ?? r.type]))
+      ).observe(document, { subtree: true, attributes: true, childList: true, characterData: true });
+    });
+  const changes = (page) => page.evaluate(() => new Promise((done) => setTimeout(() => done(window.seenChanges.splice(0)), 50)));
+
+  // frame, mode: what a repeat of the same frame changes (nothing), and what the next frame
+  // with the phase moved on changes (the playhead and its dot alone). The waveform's display
+  // gain glides over many frames towards the music's level; once there, it stands still too.
+  const silence = { wlo: Array(128).fill(0), whi: Array(128).fill(0) };
+  const cases = [
+    ["a stopped host", { phase: 0.3, gain: 1, det: 0, thr: 0, trig: 0, pattern: 0, edited: 0, ...silence }, {}],
+    ["dynamic mode lit, a pattern playing", { phase: 0.3, gain: 0.4, pattern: 2, edited: 2, ...silence }, { relays: { dynamic: { value: true } } }],
+    ["a gate", { phase: 0.3, ...silence }, { gate: true }],
+    ["music held still, its display gain settled", { phase: 0.3 }, { settle: 300 }],
+  ];
+  for (const [name, frame, { relays, gate, settle = 2 }] of cases) {
+    it(`leaves the document alone on a repeated frame, and moves only the playhead on a new phase: ${name}`, () =>
+      withPage({ relays }, async ({ page, native }) => {
+        await shapesShown(page);
+        // every first answer in (the box shows once they are), so none lands while watching
+        await page.waitForSelector("html.shown", { state: "attached" });
+        if (gate) {
+          await page.click("#gateTile");
+          // the plug-in's answers to the click redraw the tiles: they are in before watching
+          await eventually(async () => (await native.calls("setCustomCurve")).length > 0 && (await page.evaluate(() => document.getElementById("gateTile").classList.contains("on"))), true);
+          await page.waitForTimeout(200);
+        }
+        for (let i = 0; i < settle; i++) await native.live(frame);
+        await watch(page);
+        for (let i = 0; i < 3; i++) await native.live(frame);
+        assert.deepEqual(await changes(page), []);
+        await native.live({ ...frame, phase: 0.55 });
+        const moved = new Set((await changes(page)).map(([target]) => target));
+        assert.deepEqual([...moved].sort(), ["playDot", "playhead"]);
+      }));
+  }
+});

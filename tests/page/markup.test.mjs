@@ -1,8 +1,10 @@
 // The document as the plug-in serves it, with its script kept out: the head, the elements the
-// script and the style rely on, and the static picture shown until the script renders.
+// script and the style rely on, and the values it holds before the script renders: the
+// defaults, as the page shows them once the plug-in has told it its state.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { startSession } from "./support/browser.mjs";
+import { paintingOrder } from "./support/display.mjs";
 
 // One page serves every check: nothing here changes it.
 let session;
@@ -72,7 +74,7 @@ describe("elements the script finds", () => {
     ["modSeg", "div", ["seg", "glass", "mod"], ".header"],
     ["trigSeg", "div", ["seg", "glass"], ".header"],
     ["scDot", "span", ["scdot"], "#trigSeg"],
-    ["dynBtn", "div", ["hero"], ".header"],
+    ["dynBtn", "div", ["hero", "off"], ".header"],
     ["mixKnob", "div", ["knob-wrap"], ".left"],
     ["mixArc", "circle", [], "#mixKnob svg"],
     ["mixDot", "circle", [], "#mixKnob svg"],
@@ -202,12 +204,12 @@ describe("segments, button and labels", () => {
       }),
     }));
     assert.deepEqual(labels, {
-      mix: [["lbl", "MIX"], ["val", "79%"]],
+      mix: [["lbl", "MIX"], ["val", "100%"]],
       rows: [["tag glass", "BAND"], ["tag glass", "SWING"], ["tag glass", "NUDGE"]],
     });
   });
 
-  it("lays out six stock tiles with empty icons, then the gate tile with its icon and tooltip", async () => {
+  it("lays out six stock tiles with their icons, the first chosen, then the gate tile with its icon and tooltip", async () => {
     const tiles = await read(() =>
       [...document.getElementById("tiles").children].map((t) => [
         t.className,
@@ -217,11 +219,13 @@ describe("segments, button and labels", () => {
         t.title,
       ])
     );
-    const stock = ["tile", "", "0 0 42 30", "", ""];
-    assert.deepEqual(tiles, [
-      stock, stock, stock, stock, stock, stock,
-      ["tile gate", "gateTile", "0 0 42 30", "M2,27 L11.5,27 L11.5,3 L21,3 L21,27 L30.5,27 L30.5,3 L40,3", "gate \u2014 Shift-drag to draw towers"],
+    // each stock icon is a polyline of 64 points
+    const stock = tiles.slice(0, 6).map(([cls, id, box, d, title]) => [cls, id, box, (d.match(/[ML]/g) ?? []).length, title]);
+    assert.deepEqual(stock, [
+      ["tile on", "", "0 0 42 30", 64, ""],
+      ...Array(5).fill(["tile", "", "0 0 42 30", 64, ""]),
     ]);
+    assert.deepEqual(tiles[6], ["tile gate", "gateTile", "0 0 42 30", "M2,27 L11.5,27 L11.5,3 L21,3 L21,27 L30.5,27 L30.5,3 L40,3", "gate \u2014 Shift-drag to draw towers"]);
   });
 
   it("shows the save button's text with its full-width plus, and an empty user row", async () => {
@@ -230,10 +234,8 @@ describe("segments, button and labels", () => {
   });
 });
 
-describe("static picture", () => {
-  const LINE = "M -10,250 C 35,250 55,250 86,242 C 168,224 150,70 250,62 C 300,58 330,57 400,56 L 870,56";
-
-  it("draws the mix knob at 79 %: arc dash 372 380 from the lower left, dot at (214, 94)", async () => {
+describe("the values before the script", () => {
+  it("draws the mix knob at 100 %: arc dash 471 628 from the lower left, dot at the arc's end", async () => {
     const knob = await read(() => {
       const svg = document.querySelector("#mixKnob svg");
       const arc = document.getElementById("mixArc");
@@ -255,16 +257,16 @@ describe("static picture", () => {
       viewBox: "0 0 232 232",
       order: ["circle", "mixArc", "mixDot"],
       ring: ["116", "116", "100", "10"],
-      dash: "372 380",
+      dash: "471.0 628",
       rotation: "rotate(135 116 116)",
       cap: "round",
-      dot: ["214", "94", "7", "#fff"],
-      text: "79%",
+      dot: ["186.7", "186.7", "7", "#fff"],
+      text: "100%",
       discAfterDrawing: true,
     });
   });
 
-  it("fills band and swing to 62 % with their handles there, and leaves nudge empty at its centre", async () => {
+  it("fills band all the way, leaves swing empty and nudge empty at its centre, the handles there", async () => {
     const tracks = await read(() =>
       ["band", "swing", "nudge"].map((n) => {
         const t = document.getElementById(`${n}Track`).getBoundingClientRect();
@@ -275,51 +277,70 @@ describe("static picture", () => {
       })
     );
     assert.deepEqual(tracks, [
-      { fillFrom: 0, fillWidth: 0.62, handle: 0.62 },
-      { fillFrom: 0, fillWidth: 0.62, handle: 0.62 },
+      { fillFrom: 0, fillWidth: 1, handle: 1 },
+      { fillFrom: 0, fillWidth: 0, handle: 0 },
       { fillFrom: 0.5, fillWidth: 0, handle: 0.5 },
     ]);
   });
 
-  it("stretches the display drawing over 860 x 300 in painting order", async () => {
+  it("stretches the display drawing's layers over 860 x 300, one over another in painting order", async () => {
     const drawing = await read(() => {
+      const layers = [...document.querySelectorAll(".display > svg")];
       const svg = document.querySelector(".display svg");
       return {
-        viewBox: svg.getAttribute("viewBox"),
-        aspect: svg.getAttribute("preserveAspectRatio"),
-        order: [...svg.children]
-          .filter((c) => c.localName !== "defs")
-          .map((c) => c.id || `${c.localName}.${c.getAttribute("class")}`),
-        grid: [...svg.querySelectorAll(".grid-line")].map((l) => ["x1", "y1", "x2", "y2"].map((a) => l.getAttribute(a))),
-        floor: ["x1", "y1", "x2", "y2"].map((a) => svg.querySelector(".floor").getAttribute(a)),
-        emptyGroups: [svg.querySelector("#wave").childNodes.length, svg.querySelector("#handles").childNodes.length],
+        viewBoxes: layers.map((l) => l.getAttribute("viewBox")),
+        aspects: layers.map((l) => l.getAttribute("preserveAspectRatio")),
+        boxes: new Set(layers.map((l) => JSON.stringify(l.getBoundingClientRect()))).size,
+        // only the top layer, the handles', takes the pointer
+        pointer: layers.map((l) => getComputedStyle(l).pointerEvents),
+        grid: [...document.querySelectorAll(".display .grid-line")].map((l) => ["x1", "y1", "x2", "y2"].map((a) => l.getAttribute(a))),
+        floor: ["x1", "y1", "x2", "y2"].map((a) => document.querySelector(".display .floor").getAttribute(a)),
+        emptyGroups: [svg.ownerDocument.querySelector("#wave").childNodes.length, svg.querySelector("#handles").childNodes.length],
       };
     });
     assert.deepEqual(drawing, {
-      viewBox: "0 0 860 300",
-      aspect: "none",
-      order: [
-        "line.grid-line", "line.grid-line", "line.grid-line", "line.floor",
-        "wave", "curveFillPath", "curveLinePath", "playhead", "playDot", "handles",
-      ],
+      viewBoxes: Array(4).fill("0 0 860 300"),
+      aspects: Array(4).fill("none"),
+      boxes: 1,
+      pointer: ["auto", "none", "none", "none"],
       grid: [["215", "0", "215", "300"], ["430", "0", "430", "300"], ["645", "0", "645", "300"]],
       floor: ["0", "286", "860", "286"],
       emptyGroups: [0, 0],
     });
+    assert.deepEqual(await paintingOrder(opened.page), [
+      "line.grid-line", "line.grid-line", "line.grid-line", "line.floor",
+      "wave", "curveFillPath", "curveLinePath", "playhead", "playDot", "handles",
+    ]);
   });
 
-  it("shows the sample curve, its fill closed down to y 300, the playhead at x 720 and the dot at (720, 56)", async () => {
-    const picture = await read(() => ({
-      line: document.getElementById("curveLinePath").getAttribute("d"),
-      fill: document.getElementById("curveFillPath").getAttribute("d"),
-      playhead: ["x1", "y1", "x2", "y2"].map((a) => document.getElementById("playhead").getAttribute(a)),
-      dot: ["cx", "cy", "r"].map((a) => document.getElementById("playDot").getAttribute(a)),
-    }));
-    assert.deepEqual(picture, {
-      line: LINE,
-      fill: `M -10,300 L ${LINE.slice(2)} L 870,300 Z`,
-      playhead: ["720", "10", "720", "290"],
-      dot: ["720", "56", "4"],
+  it("hides the box until the script has shown it", async () => {
+    assert.equal(await read(() => getComputedStyle(document.querySelector(".plugin")).visibility), "hidden");
+  });
+
+  // What the page shows once the plug-in at its defaults has answered and sent a first frame
+  // (phase 0, the first stock curve), against what the markup held before.
+  it("holds what the page shows at the defaults", async () => {
+    const shown = (page) =>
+      page.evaluate(() => {
+        const attrs = (sel, names) => names.map((n) => document.querySelector(sel).getAttribute(n));
+        return {
+          mix: [...attrs("#mixArc", ["stroke-dasharray"]), ...attrs("#mixDot", ["cx", "cy"]), document.getElementById("mixVal").textContent],
+          tracks: ["band", "swing", "nudge"].map((n) => ["Fill", "Handle"].map((p) => {
+            const style = document.getElementById(n + p).style;
+            return [style.left || "0%", style.width || "-"];
+          })),
+          curve: [...attrs("#curveLinePath", ["d"]), ...attrs("#curveFillPath", ["d"])],
+          playhead: [...attrs("#playhead", ["x1", "x2"]), ...attrs("#playDot", ["cx", "cy"])],
+          // the preset box is the script's own, placed in the header
+          on: [...document.querySelectorAll(".header .on:not(#presetBox *), #tiles .on")].map((el) => el.textContent || el.className),
+          dynamicOff: document.getElementById("dynBtn").classList.contains("off"),
+          icons: [...document.querySelectorAll("#tiles .tile path")].map((p) => p.getAttribute("d")),
+        };
+      });
+    await session.with({ viewport: { width: 1600, height: 780 }, backend: { plugin: {} } }, async ({ page, native }) => {
+      await page.waitForFunction(() => document.documentElement.classList.contains("shown"));
+      await native.live({ phase: 0 });
+      assert.deepEqual(await shown(opened.page), await shown(page));
     });
   });
 });

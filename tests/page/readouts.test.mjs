@@ -4,7 +4,7 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { eventually, startSession } from "./support/browser.mjs";
-import { centreOf } from "./support/display.mjs";
+import { centreOf, paintingOrder } from "./support/display.mjs";
 
 let session;
 before(async () => (session = await startSession()));
@@ -53,18 +53,20 @@ describe("the first picture", () => {
           leftTags: [...document.querySelectorAll(".left .tag")].map((t) => t.textContent),
           leftTracks: document.querySelectorAll(".left .track").length,
           glass: document.querySelectorAll(".glass").length,
-          drawing: [...document.querySelector(".display svg").children].filter((c) => c.localName !== "defs").map((c) => c.id || c.getAttribute("class")),
           // The grid's areas, and what lies over the box outside the grid's flow.
           areas: [...document.querySelector(".plugin").children].filter((e) => getComputedStyle(e).position !== "absolute").map((e) => e.className),
           over: [...document.querySelector(".plugin").children].filter((e) => getComputedStyle(e).position === "absolute").map((e) => e.className),
         }));
+      assert.deepEqual(await paintingOrder(page), [
+        "line.grid-line", "line.grid-line", "line.grid-line", "line.floor",
+        "wave", "curveFillPath", "curveLinePath", "playhead", "playDot", "handles",
+      ]);
       await eventually(picture, {
         dimmed: [["rangeWrap", "0.45"], ["moreBtn", "0.45"], ["patternStrip", "0.45"], ["curveTools", "0.45"], ["windowMenu", "0.45"]],
         shown: [],
         leftTags: ["BAND", "SWING", "NUDGE"],
         leftTracks: 3,
         glass: 8,
-        drawing: ["grid-line", "grid-line", "grid-line", "floor", "wave", "curveFillPath", "curveLinePath", "playhead", "playDot", "handles"],
         areas: ["brand", "header", "left glass", "display", "presets glass"],
         over: ["winmenu reveal", "tip"],
       });

@@ -199,7 +199,7 @@ const EXTRAS = [
 );
 
 const SHOTS = [
-  { file: "page-960x464-static.png", viewport: { width: 960, height: 464 }, blockScript: true, why: "the markup as served, before any script" },
+  { file: "page-960x464-static.png", viewport: { width: 960, height: 464 }, blockScript: true, why: "the markup as served, before any script: the background, the box hidden" },
   { file: "page-960x464.png", viewport: { width: 960, height: 464 }, why: "the editor's opening size, without a backend" },
   { file: "page-1600x780.png", viewport: { width: 1600, height: 780 }, why: "the editor's largest size, without a backend" },
   { file: "page-960x464-bound.png", viewport: { width: 960, height: 464 }, backend: {}, why: "bound to the test backend's defaults" },

@@ -141,7 +141,8 @@ TEST (EditorWindow, PageCallsTheProcessorAndFollowsItsParameters)
         true)").has_value());
     EXPECT_TRUE (waitUntil ([&] { return window.processor->isCustomCurveStep(); }, 10s));
     EXPECT_EQ (window.processor->getCustomCurve()["interp"].toString(), "step");
-    const auto completions = window.evaluate ("JSON.stringify(window.velmoraTestCompletions)");
+    // The page's own calls (the preset's state, asked again after a change) complete as well.
+    const auto completions = window.evaluate ("JSON.stringify(window.velmoraTestCompletions.filter(id => id === 9001))");
     ASSERT_TRUE (completions.has_value());
     EXPECT_EQ (completions->toString(), "[9001]");
 
@@ -461,6 +462,116 @@ TEST (EditorWindow, LiveStateArrivesWhileTheViewIsShown)
     EXPECT_GT (frames(), whenHidden) << "events resume when it is shown again";
 }
 
+// Out of sight, the window sends nothing: a page nobody sees would still lay out and paint
+// every frame. The page is told, and gets a whole frame at once when the window is back.
+TEST (EditorWindow, LiveStateStopsWhileTheWindowIsHiddenOrMinimisedAndResumes)
+{
+    WindowManager desktop;
+    if (! desktop.isRunning())
+        GTEST_SKIP() << "openbox is missing: nothing could minimise the window";
+    OpenWindow window;
+    ASSERT_TRUE (window.waitForFirstFrame().has_value());
+    window.evaluate (R"(
+        window.velmoraTestFrames = 0;
+        window.velmoraTestShown = [];
+        window.__JUCE__.backend.addEventListener("liveState", () => window.velmoraTestFrames++);
+        window.__JUCE__.backend.addEventListener("windowShown", (shown) => window.velmoraTestShown.push(shown));
+        true)");
+    // As in LiveStateArrivesWhileTheViewIsShown: a script runs after every event sent before it.
+    const auto frames = [&] { return static_cast<int> (window.evaluate ("window.velmoraTestFrames").value_or (-1)); };
+    const auto told = [&] { return window.evaluate ("window.velmoraTestShown.join()").value_or ("?").toString(); };
+    const auto sending = [&] { return onMessageThread ([&] { return window.editor->isSendingLiveState(); }); };
+    ASSERT_TRUE (sending());
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> hide, show;
+    };
+    auto* editor = window.editor.get();
+    const Case cases[] {
+        { "hidden", [editor] { editor->setVisible (false); }, [editor] { editor->setVisible (true); } },
+        { "minimised", [editor] { editor->getPeer()->setMinimised (true); }, [editor] { editor->getPeer()->setMinimised (false); } },
+    };
+    juce::String expectedNews;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // Asked again until the window manager, which may still be taking the window back
+        // after the last case, has done it.
+        bool outOfSight = false;
+        for (int attempt = 0; attempt < 10 && ! outOfSight; ++attempt)
+        {
+            onMessageThread (c.hide);
+            outOfSight = waitUntil ([&] { return ! window.editor->isSendingLiveState(); }, 2s);
+        }
+        ASSERT_TRUE (outOfSight);
+        const int whenHidden = frames();
+        juce::Thread::sleep (500);
+        EXPECT_EQ (frames(), whenHidden) << "no frame while out of sight";
+        expectedNews += (expectedNews.isEmpty() ? "" : ",") + juce::String ("false");
+        EXPECT_EQ (told(), expectedNews);
+
+        onMessageThread (c.show);
+        ASSERT_TRUE (waitUntil ([&] { return window.editor->isSendingLiveState(); }, 10s));
+        // The whole frame comes with the news, before the timer's next tick.
+        EXPECT_GT (frames(), whenHidden);
+        expectedNews += ",true";
+        EXPECT_EQ (told(), expectedNews);
+        EXPECT_EQ (window.evaluate ("document.documentElement.classList.contains('paused')").value_or (true), juce::var (false));
+    }
+}
+
+// The box shows nothing before the page holds the processor's state, and then that state at
+// once: settings away from their defaults are what the first visible picture shows.
+TEST (EditorWindow, ShowsItsBoxOnlyOnceItHoldsTheProcessorsState)
+{
+    OpenWindow window;
+    window.close();
+    onMessageThread ([&]
+    {
+        auto& state = window.processor->getParameterState();
+        for (const auto& [id, value] : { std::pair { "mix", 0.37f }, { "dynamic", 1.0f }, { "rate", 0.25f }, { "band", 0.5f } })
+            state.getParameter (id)->setValueNotifyingHost (value);
+        window.open();
+    });
+    // Sampled as fast as the page answers: each sample is one script, run at one moment.
+    const juce::String sample = R"((() => {
+        const shown = document.documentElement.classList.contains('shown');
+        const visible = getComputedStyle(document.querySelector('.plugin')).visibility === 'visible';
+        return JSON.stringify({ shown, visible, mix: document.getElementById('mixVal')?.textContent,
+            dynamicOff: document.getElementById('dynBtn')?.classList.contains('off'),
+            rate: document.querySelector('#rateSeg .opt.on')?.dataset.rate,
+            band: document.getElementById('bandHandle')?.style.left,
+            tiles: [...document.querySelectorAll('#tiles .tile:not(.gate) path')].filter(p => p.getAttribute('d')).length });
+    })())";
+    juce::var first;
+    int hiddenSamples = 0;
+    for (const auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;)
+    {
+        const auto answer = window.evaluate (sample, 2s);
+        if (! answer.has_value() || ! answer->toString().startsWith ("{"))
+            continue; // the blank page before velmora's
+        const auto state = juce::JSON::parse (answer->toString());
+        if (! static_cast<bool> (state["shown"]))
+        {
+            EXPECT_FALSE (static_cast<bool> (state["visible"])) << "the box is visible before the page holds the state";
+            ++hiddenSamples;
+            continue;
+        }
+        first = state;
+        break;
+    }
+    ASSERT_TRUE (first.isObject()) << "the box never showed";
+    EXPECT_TRUE (static_cast<bool> (first["visible"]));
+    EXPECT_EQ (first["mix"].toString(), "37%");
+    EXPECT_FALSE (static_cast<bool> (first["dynamicOff"]));
+    EXPECT_EQ (first["rate"].toString(), "1/8");
+    EXPECT_EQ (first["band"].toString(), "50%");
+    EXPECT_EQ (static_cast<int> (first["tiles"]), 6);
+    RecordProperty ("samplesBeforeShown", hiddenSamples);
+}
+
 // Some hosts run no block while their transport stands (Qtractor): a program, a restored
 // state or the Curve control moved then still shows, at once, the curve the next block
 // plays, not the one the last block played.
@@ -570,6 +681,27 @@ TEST (EditorWindow, ScreenshotsAtTheDefaultAndLargestSizes)
         onMessageThread ([&, w = width, h = height] { window.editor->setSize (w, h); });
         juce::Thread::sleep (1500);
         const auto file = folder.getChildFile ("editor-" + juce::String (width) + "x" + juce::String (height) + "-controls.png");
+        juce::Rectangle<int> bounds;
+        onMessageThread ([&] { bounds = window.editor->getScreenBounds(); });
+        EXPECT_TRUE (velmora::test::screenshot (file, bounds)) << file.getFullPathName();
+    }
+    // A gate over a cycle of four bars with the rate's menu open, at the smallest and largest
+    // sizes: the display's bar numbers and the menu's rows are the smallest text it has.
+    window.evaluate ("document.getElementById('moreBtn').click();"
+                     "document.getElementById('curveTools').classList.remove('held'); true");
+    onMessageThread ([&]
+    {
+        const auto& programs = velmora::getFactoryPrograms();
+        const auto gate = std::find_if (programs.begin(), programs.end(), [] (const auto& p) { return p.name == "Trance Gate 1/8"; });
+        window.processor->setCurrentProgram (static_cast<int> (std::distance (programs.begin(), gate)));
+        window.harness->set ("cycle", 10.0f);
+    });
+    window.evaluate ("document.getElementById('rangeBtn').click(); true");
+    for (const auto& [width, height] : { std::pair { 520, 252 }, { 1600, 780 } })
+    {
+        onMessageThread ([&, w = width, h = height] { window.editor->setSize (w, h); });
+        juce::Thread::sleep (1500);
+        const auto file = folder.getChildFile ("editor-" + juce::String (width) + "x" + juce::String (height) + "-long-cycle.png");
         juce::Rectangle<int> bounds;
         onMessageThread ([&] { bounds = window.editor->getScreenBounds(); });
         EXPECT_TRUE (velmora::test::screenshot (file, bounds)) << file.getFullPathName();

@@ -52,6 +52,7 @@ public:
 
     void open()
     {
+        openedAt = std::chrono::steady_clock::now();
         editor.reset (dynamic_cast<VelmoraAudioProcessorEditor*> (processor->createEditorIfNeeded()));
         if (editor == nullptr)
             return;
@@ -98,6 +99,25 @@ public:
         }
         return false;
     }
+
+    // Waits until the page shows its box, with its first state; returns how long after the
+    // window's creation it first found it shown (polled every few milliseconds).
+    std::optional<std::chrono::milliseconds> waitForFirstFrame (std::chrono::milliseconds timeout = 30s)
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end)
+        {
+            const auto shown = evaluate (firstFrameShown, 2s);
+            const auto at = std::chrono::steady_clock::now();
+            if (shown.has_value() && static_cast<bool> (*shown))
+                return std::chrono::duration_cast<std::chrono::milliseconds> (at - openedAt);
+            juce::Thread::sleep (3);
+        }
+        return std::nullopt;
+    }
+
+    // What the page says once its box shows the first state.
+    static constexpr const char* firstFrameShown = "document.documentElement.classList.contains('shown')";
 
     // Calls a native function as the page does (arguments: a JSON array) and returns its
     // result; nothing when no answer comes in time.
@@ -148,6 +168,7 @@ public:
     std::unique_ptr<VelmoraAudioProcessorEditor> editor;
 
 private:
+    std::chrono::steady_clock::time_point openedAt;
     // Far above the promise numbers the page's own calls use.
     int lastCallId = 1000000;
 };

@@ -393,3 +393,58 @@ TEST (StandaloneWindow, FollowsMidiClockFromAnEnabledInput)
     EXPECT_FALSE (app.clock().hostPlaying);
 }
 } // namespace
+
+// The user drags the window's frame, through the window manager as on a desktop: the editor
+// follows under the strip, and the window manager keeps the window within the editor's limits
+// (520 x 252 to 1600 x 780) and the strip.
+TEST (StandaloneWindow, TheWindowManagerResizesItWithinTheEditorsLimits)
+{
+    velmora::test::WindowManager desktop;
+    if (! desktop.isRunning())
+        GTEST_SKIP() << "openbox is missing: no window manager to resize the window";
+    StandaloneApp app (freshSettingsFile());
+    const auto windowId = onMessageThread ([&] { return juce::String ((juce::pointer_sized_uint) app.window->getWindowHandle()); });
+    const auto resize = [&] (int width, int height)
+    {
+        juce::ChildProcess xdotool;
+        return xdotool.start (juce::StringArray { "xdotool", "windowsize", windowId, juce::String (width), juce::String (height) })
+               && xdotool.waitForProcessToFinish (10000) && xdotool.getExitCode() == 0;
+    };
+    const auto strip = velmora::TransportStrip::height;
+    // The window manager has framed the window, and heard its limits with the frame's size.
+    ASSERT_TRUE (velmora::test::waitUntil ([&] { return static_cast<bool> (app.window->getPeer()->getFrameSizeIfPresent()); }, 10s));
+    ASSERT_TRUE (resize (1000, 500));
+    velmora::test::waitUntil ([&] { return app.window->getEditor()->getWidth() == 1000; }, 5s);
+    struct Case
+    {
+        juce::Point<int> asked, editor;
+    };
+    const Case cases[] {
+        { { 1200, 600 }, { 1200, 600 - strip } },
+        { { 3000, 2000 }, { 1600, 780 } },
+        { { 100, 100 }, { 520, 252 } },
+        { { 961, 465 }, { 961, 465 - strip } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.asked.toString());
+        ASSERT_TRUE (resize (c.asked.x, c.asked.y));
+        // On the message thread, as waitUntil asks.
+        const auto editorSize = [&] { return juce::Point<int> (app.window->getEditor()->getWidth(), app.window->getEditor()->getHeight()); };
+        velmora::test::waitUntil ([&] { return editorSize() == c.editor; }, 5s);
+        EXPECT_EQ (onMessageThread (editorSize), c.editor);
+        EXPECT_EQ (onMessageThread ([&] { return app.window->getContentComponent()->getHeight(); }), c.editor.y + strip);
+    }
+}
+
+// Without an audio device nothing plays and the position stands still; the strip says why.
+TEST (StandaloneWindow, TheStripSaysWhenThereIsNoAudioDevice)
+{
+    StandaloneApp app (freshSettingsFile());
+    const auto says = [&] { return onMessageThread ([&] { return app.window->getStrip().showsAudioDeviceMissing(); }); };
+    EXPECT_FALSE (says());
+    onMessageThread ([&] { app.window->getHolder().deviceManager.closeAudioDevice(); });
+    EXPECT_TRUE (velmora::test::waitUntil ([&] { return app.window->getStrip().showsAudioDeviceMissing(); }, 5s));
+    onMessageThread ([&] { app.window->getHolder().deviceManager.restartLastAudioDevice(); });
+    EXPECT_TRUE (velmora::test::waitUntil ([&] { return ! app.window->getStrip().showsAudioDeviceMissing(); }, 5s));
+}

@@ -99,6 +99,37 @@ inline double accentShare (const juce::File& png, juce::Rectangle<int> area)
 // depend on the fonts; the width is the narrowest a font gives.
 inline const juce::Rectangle<int> firstRateOption { 596, 142, 40, 31 };
 
+// A window manager on the test's display for as long as the object lives (openbox): it
+// minimises windows and keeps them to the sizes they allow, as a desktop does. Not running
+// when openbox is missing.
+class WindowManager
+{
+public:
+    WindowManager()
+    {
+        // A window manager that ran on this display before leaves the desktop named.
+        const bool named = namesADesktop();
+        if (! juce::File ("/usr/bin/openbox").existsAsFile() || ! process.start ("openbox --sm-disable", 0))
+            return;
+        // Until it has taken over the display: it then names the current desktop, which only a
+        // window manager does. A fixed wait was too short on a busy machine.
+        juce::Thread::sleep (named ? 1500 : 0);
+        for (int tries = 0; tries < 100 && ! namesADesktop(); ++tries)
+            juce::Thread::sleep (100);
+    }
+    ~WindowManager() { process.kill(); }
+    bool isRunning() const { return process.isRunning(); }
+
+private:
+    static bool namesADesktop()
+    {
+        juce::ChildProcess query;
+        return query.start ("xdotool get_desktop", 0) && query.waitForProcessToFinish (5000) && query.getExitCode() == 0;
+    }
+
+    mutable juce::ChildProcess process;
+};
+
 // Where test pictures go: $VELMORA_ARTEFACT_DIR, or the working folder.
 inline juce::File artefactFolder()
 {

@@ -571,6 +571,14 @@ function installNativeSide({ relays, functions, platform, held: startHeld, plugi
       presets.other = { identity: { ...presets.current }, settings: captureSettings() };
       return withState();
     },
+    // The window's size as the editor sets it, within its limits; the page's own viewport
+    // stays as the test made it.
+    resizeWindow(params) {
+      const [w, h] = params;
+      const side = (v, lo, hi) => Math.max(lo, Math.min(hi, Math.round(v)));
+      if (Number.isFinite(w) && Number.isFinite(h)) store.windowSize = { width: side(w, 520, 1600), height: side(h, 252, 780) };
+      return { ...(store.windowSize ?? { width: 960, height: 464 }) };
+    },
     getUserShapes: () => (Array.isArray(store.userShapes) ? store.userShapes : []),
     setUserShapes(params) {
       if (params.length >= 1) store.userShapes = params[0];
@@ -581,12 +589,21 @@ function installNativeSide({ relays, functions, platform, held: startHeld, plugi
 
   const complete = (resultId, result) => send("__juce__complete", { promiseId: resultId, result });
 
+  // The editor's timer sends frames from the start; the page listens for them from its first
+  // native call on. A frame without members stands for the first of them: the page shows its
+  // box once it has one, and draws nothing from it.
+  let listening = false;
+
   function receive(message) {
     const { eventId, payload } = JSON.parse(message);
     log.push({ eventId, payload });
 
     if (eventId === "__juce__invoke") {
       calls.push(payload);
+      if (!listening) {
+        listening = true;
+        setTimeout(() => send("liveState", {}), 0);
+      }
       const answer = answers.get(payload.name);
       if (answer) {
         if ("result" in answer) complete(payload.resultId, answer.result);
@@ -671,6 +688,7 @@ function installNativeSide({ relays, functions, platform, held: startHeld, plugi
         exported: store.exported,
         prefs: store.prefs,
         zoom: store.zoom,
+        windowSize: store.windowSize ?? null,
         history: counts(),
         presets: Object.fromEntries(presets.files),
         preset: presetState(),

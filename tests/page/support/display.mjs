@@ -17,6 +17,18 @@ export async function clientAt(page, vx, vy) {
 // The client position of curve point (p, v); p and v may lie outside [0, 1].
 export const clientOfCurve = (page, p, v) => clientAt(page, 26 + 808 * p, 286 - 262 * v);
 
+// The display drawing's parts in painting order: its layers (the svg elements over one
+// another, all of one size) bottom to top by their stacking, each layer's children in order;
+// each part is named by its id, or as element.class.
+export const paintingOrder = (page) =>
+  page.evaluate(() =>
+    [...document.querySelectorAll(".display > svg")]
+      .map((svg, i) => ({ svg, z: Number(getComputedStyle(svg).zIndex) || 0, i }))
+      .sort((a, b) => a.z - b.z || a.i - b.i)
+      .flatMap(({ svg }) => [...svg.children].filter((c) => c.localName !== "defs"))
+      .map((c) => c.id || `${c.localName}.${c.getAttribute("class")}`)
+  );
+
 // The centre of an element, in client pixels.
 export async function centreOf(page, selector) {
   const r = await page.evaluate((s) => document.querySelector(s).getBoundingClientRect().toJSON(), selector);
