@@ -252,7 +252,9 @@ export function addExtras() {
   place(".display", PATTERN_STRIP);
   place(".display", EDIT_HINT);
   place(".display", DISPLAY_SCALE);
-  place(".plugin", WINDOW_MENU);
+  // The window's menu is the window's, not the box's: it sits in the window's corner. Inside
+  // the box, WebKitGTK drawing without a GPU spent about a third more on every playing frame.
+  place("body", WINDOW_MENU);
   // Inside the rate's segment, which the header lays out as one of its four items.
   place("#rateSeg", RATE_RANGE);
 }

@@ -21,6 +21,8 @@ function fit(unit) {
   // The transform origin is the box's centre and the body centres the box, so the scaled
   // picture stays in the middle of the window.
   box.style.transform = `scale(${s})`;
+  // What sits outside the box, in its margin, is drawn at the unit.
+  document.documentElement.style.setProperty("--unit", String(unit));
 }
 
 // Scales the box into the window now and on every resize, and keeps the page from scrolling.

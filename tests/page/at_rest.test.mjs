@@ -65,9 +65,11 @@ describe("the tools at rest", () => {
         assert.deepEqual(covered, []);
         const strip = shown.added.find((a) => a.what === "patternStrip");
         assert.ok(strip.bottom <= shown.drawing.top + 0.5 && strip.top >= shown.display.top, "the strip stays in the display's top margin");
+        // The box's tools inside it; the window's menu in the window's corner, clear of the box.
         for (const added of shown.added) {
           const inside = added.left >= shown.box.left - 0.5 && added.right <= shown.box.right + 0.5 && added.top >= shown.box.top - 0.5 && added.bottom <= shown.box.bottom + 0.5;
-          assert.ok(inside, `${added.what} is inside the box`);
+          if (added.what !== "winBtn") assert.ok(inside, `${added.what} is inside the box`);
+          else assert.ok(!overlap(added, shown.box) && added.right <= viewport.width + 0.5 && added.top >= -0.5, `the window's menu clear of the box: ${JSON.stringify(added)}`);
         }
 
         // Without them, the first picture's elements are where they were.

@@ -68,7 +68,7 @@ describe("the first picture", () => {
         leftTracks: 3,
         glass: 8,
         areas: ["brand", "header", "left glass", "display", "presets glass"],
-        over: ["winmenu reveal", "tip"],
+        over: ["tip"],
       });
     }));
 

@@ -89,7 +89,7 @@ async function emulateRatio(page, ratio) {
 }
 
 describe("the window menu", () => {
-  it("waits dimmed in the box's top right margin, clear of the header, and zooms from its entries", () =>
+  it("waits dimmed in the window's top right corner, clear of the box, at the zoom's size, and zooms from its entries", () =>
     session.with({ viewport: { width: 1600, height: 780 }, backend: { plugin: { zoom: 1.25 } } }, async ({ page, native }) => {
       await page.waitForSelector("#rateSeg .opt.on");
       const place = await page.evaluate(() => {
@@ -101,7 +101,9 @@ describe("the window menu", () => {
       });
       assert.equal(place.opacity, "0.45");
       assert.ok(place.clear, "the button sits above every header item");
-      assert.ok(place.button.top >= place.box.top && place.button.right <= place.box.right - 20, JSON.stringify(place));
+      assert.ok(place.button.bottom <= place.box.top || place.button.left >= place.box.right, `outside the box: ${JSON.stringify(place)}`);
+      assert.deepEqual([place.button.top, place.button.right], [0, 1600], "in the window's corner");
+      assert.equal(Math.round(place.button.height), 25, "the button's 20 units at 125 %");
 
       await page.click("#winBtn");
       await eventually(() => page.evaluate(() => document.getElementById("zoomLabel").textContent), "zoom 125 %");
