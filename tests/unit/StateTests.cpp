@@ -148,7 +148,8 @@ TEST (State, RoundTripRestoresParametersAndTheGate)
 }
 
 // A project saved before the detector had controls holds only the first twelve: it opens
-// with every one of them as saved and the detector's at their defaults, whatever they were.
+// with every one of them as saved and the detector's and the time controls at their
+// defaults, whatever they were.
 TEST (State, ProjectFromBeforeTheDetectorControlsOpensAtTheirDefaults)
 {
     const char* saved = R"(<?xml version="1.0" encoding="UTF-8"?> <PARAMS>)"
@@ -159,7 +160,8 @@ TEST (State, ProjectFromBeforeTheDetectorControlsOpensAtTheirDefaults)
                         R"(<PARAM id="trigger" value="2.0"/></PARAMS>)";
     VelmoraAudioProcessor p;
     for (const auto& [id, value] : { std::pair { "sensitivity", 90.0f }, { "holdoff", 300.0f }, { "focus", 1.0f },
-                                     { "listen", 1.0f }, { "notelow", 60.0f }, { "notehigh", 61.0f } })
+                                     { "listen", 1.0f }, { "notelow", 60.0f }, { "notehigh", 61.0f }, { "cycle", 10.0f },
+                                     { "ratemode", 1.0f }, { "ratehz", 50.0f }, { "aftertrigger", 1.0f }, { "retrigger", 1.0f } })
         setParameter (p, id, value);
     restore (p, wrap (saved));
 
@@ -167,7 +169,8 @@ TEST (State, ProjectFromBeforeTheDetectorControlsOpensAtTheirDefaults)
     for (const auto& [id, value] : { std::pair { "band", 0.5f }, { "curve", 2.0f }, { "depth", 0.75f }, { "dynamic", 1.0f },
                                      { "lookahead", 3.0f }, { "rate", 1.0f }, { "trigger", 2.0f }, { "sensitivity", 50.0f },
                                      { "holdoff", 50.0f }, { "focus", 0.0f }, { "listen", 0.0f }, { "notelow", 0.0f },
-                                     { "notehigh", 127.0f } })
+                                     { "notehigh", 127.0f }, { "cycle", 0.0f }, { "ratemode", 0.0f }, { "ratehz", 2.0f },
+                                     { "aftertrigger", 0.0f }, { "retrigger", 0.0f } })
         EXPECT_EQ (values.at (id), value) << id;
 }
 

@@ -661,30 +661,27 @@ TEST (EditorWindow, ScreenshotsAtTheDefaultAndLargestSizes)
     juce::Thread::sleep (1000);
     window.evaluate ("document.getElementById('saveBtn').click(); true");
     const auto folder = velmora::test::artefactFolder();
-    for (const auto& [width, height] : { std::pair { 960, 464 }, { 1600, 780 } })
+    // The window at each size, settled for `settleMs`, as editor-WxH<suffix>.png.
+    const auto shoot = [&] (std::initializer_list<std::pair<int, int>> sizes, const char* suffix, int settleMs)
     {
-        onMessageThread ([&, w = width, h = height] { window.editor->setSize (w, h); });
-        juce::Thread::sleep (2500);
-        const auto file = folder.getChildFile ("editor-" + juce::String (width) + "x" + juce::String (height) + ".png");
-        juce::Rectangle<int> bounds;
-        onMessageThread ([&] { bounds = window.editor->getScreenBounds(); });
-        EXPECT_TRUE (velmora::test::screenshot (file, bounds)) << file.getFullPathName();
-    }
+        for (const auto& [width, height] : sizes)
+        {
+            onMessageThread ([&, w = width, h = height] { window.editor->setSize (w, h); });
+            juce::Thread::sleep (settleMs);
+            const auto file = folder.getChildFile ("editor-" + juce::String (width) + "x" + juce::String (height) + suffix + ".png");
+            juce::Rectangle<int> bounds;
+            onMessageThread ([&] { bounds = window.editor->getScreenBounds(); });
+            EXPECT_TRUE (velmora::test::screenshot (file, bounds)) << file.getFullPathName();
+        }
+    };
+    shoot ({ { 960, 464 }, { 1600, 780 } }, "", 2500);
     // The controls past the first picture, as WebKitGTK draws them: the left panel's trigger
     // page and the curve tools with snapping on, at both sizes.
     window.evaluate ("document.getElementById('moreBtn').click();"
                      "document.querySelector('#faceTabs [data-tab=trigger]').click();"
                      "document.getElementById('curveTools').classList.add('held');"
                      "document.getElementById('snapBtn').click(); true");
-    for (const auto& [width, height] : { std::pair { 960, 464 }, { 1600, 780 } })
-    {
-        onMessageThread ([&, w = width, h = height] { window.editor->setSize (w, h); });
-        juce::Thread::sleep (1500);
-        const auto file = folder.getChildFile ("editor-" + juce::String (width) + "x" + juce::String (height) + "-controls.png");
-        juce::Rectangle<int> bounds;
-        onMessageThread ([&] { bounds = window.editor->getScreenBounds(); });
-        EXPECT_TRUE (velmora::test::screenshot (file, bounds)) << file.getFullPathName();
-    }
+    shoot ({ { 960, 464 }, { 1600, 780 } }, "-controls", 1500);
     // A gate over a cycle of four bars with the rate's menu open, at the smallest and largest
     // sizes: the display's bar numbers and the menu's rows are the smallest text it has.
     window.evaluate ("document.getElementById('moreBtn').click();"
@@ -697,15 +694,7 @@ TEST (EditorWindow, ScreenshotsAtTheDefaultAndLargestSizes)
         window.harness->set ("cycle", 10.0f);
     });
     window.evaluate ("document.getElementById('rangeBtn').click(); true");
-    for (const auto& [width, height] : { std::pair { 520, 252 }, { 1600, 780 } })
-    {
-        onMessageThread ([&, w = width, h = height] { window.editor->setSize (w, h); });
-        juce::Thread::sleep (1500);
-        const auto file = folder.getChildFile ("editor-" + juce::String (width) + "x" + juce::String (height) + "-long-cycle.png");
-        juce::Rectangle<int> bounds;
-        onMessageThread ([&] { bounds = window.editor->getScreenBounds(); });
-        EXPECT_TRUE (velmora::test::screenshot (file, bounds)) << file.getFullPathName();
-    }
+    shoot ({ { 520, 252 }, { 1600, 780 } }, "-long-cycle", 1500);
 }
 
 // A file of /proc, read whole: such files report no size, so the framework's file reading,
