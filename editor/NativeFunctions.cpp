@@ -167,6 +167,14 @@ const juce::var& argument (const Arguments& arguments, int index)
     return index < arguments.size() ? arguments.getReference (index) : none;
 }
 
+// An argument that must be text, else empty: comparing a var with text turns a number into
+// text first, which the framework cannot do for NaN.
+juce::String textArgument (const Arguments& arguments, int index)
+{
+    const auto& given = argument (arguments, index);
+    return given.isString() ? given.toString() : juce::String();
+}
+
 constexpr const char* noSuchPreset = "There is no such preset";
 } // namespace
 
@@ -487,7 +495,7 @@ void listPresets (VelmoraAudioProcessor& processor, const Arguments&, Completion
 
 void loadPreset (VelmoraAudioProcessor& processor, const Arguments& arguments, Completion complete)
 {
-    const auto& kind = argument (arguments, 0);
+    const auto kind = textArgument (arguments, 0);
     const auto& which = argument (arguments, 1);
     if (kind == "factory")
     {
@@ -543,7 +551,7 @@ void deletePreset (VelmoraAudioProcessor& processor, const Arguments& arguments,
 
 void switchPresetSlot (VelmoraAudioProcessor& processor, const Arguments& arguments, Completion complete)
 {
-    const auto& slot = argument (arguments, 0);
+    const auto slot = textArgument (arguments, 0);
     if (slot != "A" && slot != "B")
     {
         complete (failure ("There is no such slot"));
